@@ -1,0 +1,1 @@
+#include "app/calculator_screen.h"

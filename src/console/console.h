@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "runtime/program_end.h"
+
+namespace keldrane {
+
+// Whether standard input and standard output are the console; decided once at start.
+struct ConsoleFlags {
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
+};
+
+// The screen, the keyboard and the console flags, passed by reference to every
+// screen of the program. The ends of the program write and wait through it.
+class Console final : public EndConsole {
+ public:
+  using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+  Console(TextScreen& screen, Keyboard& keyboard, ConsoleFlags flags = {});
+
+  TextScreen& screen() { return *screen_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  const ConsoleFlags& flags() const { return flags_; }
+
+  // Real pauses by default; headless runs pass a sleeper that returns at once.
+  void setSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+  void sleepFor(std::chrono::milliseconds duration) { sleeper_(duration); }
+
+  // EndConsole
+  void writeText(const std::string& text) override;
+  void newLine() override;
+  bool bothStreamsAreConsole() const override;
+  void pauseBriefly() override;
+  void discardTypeAhead() override;
+  void waitForKeyPress() override;
+
+ private:
+  TextScreen* screen_;
+  Keyboard* keyboard_;
+  ConsoleFlags flags_;
+  Sleeper sleeper_;
+};
+
+}  // namespace keldrane

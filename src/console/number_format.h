@@ -1,0 +1,20 @@
+#pragma once
+
+#include "console/text.h"
+#include "console/text_screen.h"
+#include "runtime/extended.h"
+
+namespace keldrane {
+
+// The display text of a Single: a sign position (blank or "-") and at most
+// seven significant digits in fixed or exponent form; at most 13 characters,
+// no trailing blank.
+Text formatNumber(Single value);
+
+// printText of the number's text followed by one blank; the line continues.
+void printNumber(TextScreen& screen, Single value);
+
+// printLine of the number's text followed by one blank.
+void printNumberLine(TextScreen& screen, Single value);
+
+}  // namespace keldrane

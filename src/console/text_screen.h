@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <source_location>
+
+#include "console/text.h"
+
+namespace keldrane {
+
+enum class CursorShape { hidden, normal, insert };
+
+struct Cell {
+  std::uint8_t character = 32;
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct CursorPosition {
+  int row = 1;
+  int column = 1;  // may be kWidth + 1: past the right edge
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+// What the console shows of the cursor: a shape at a cell, or nothing.
+struct CursorView {
+  CursorShape shape = CursorShape::hidden;
+  int row = 1;
+  int column = 1;
+  friend bool operator==(const CursorView&, const CursorView&) = default;
+};
+
+// Hears what the screen does that a model of cells cannot show.
+class ScreenListener {
+ public:
+  virtual ~ScreenListener() = default;
+  // The end of an operation: the console must show the model now.
+  virtual void screenChanged() {}
+  virtual void bell() {}
+  // Every character that text output writes, and every line end; the printer
+  // copy listens here.
+  virtual void characterWritten(std::uint8_t /*code*/) {}
+  virtual void lineEnded() {}
+};
+
+// The 80 x 25 character-cell screen: cells, colours, cursor, the scrolling
+// text window of rows 1 to 24 and the key label line on row 25. A pure model;
+// a listener puts it on a real console.
+class TextScreen {
+ public:
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 25;
+
+  // The cursor starts where the console's cursor was. When that is row 25 it
+  // moves to row 24, and the text window scrolls when the first operation begins.
+  explicit TextScreen(CursorPosition consoleCursor = {1, 1});
+
+  void setListener(ScreenListener* listener) { listener_ = listener; }
+
+  // The operations; integer arguments are 16-bit values. Failing checks raise
+  // run-time error 5 "Illegal function call".
+  void clearScreen();
+  void setForeground(int colour, std::source_location where = std::source_location::current());
+  void moveCursor(int row, int column, std::source_location where = std::source_location::current());
+  void moveCursor(int row, int column, int cursorVisible,
+                  std::source_location where = std::source_location::current());
+  void printText(const Text& text);
+  void writeText(const Text& text);
+  void printLine(const Text& text);
+  void newLine();
+  void tabTo(int column);
+  static Text repeatChar(int count, const Text& text,
+                         std::source_location where = std::source_location::current());
+  void putChar(std::uint8_t code);
+  void placeCursor(int row, int column);
+  CursorPosition cursorPosition() const { return cursor_; }
+  void setCursorShape(CursorShape shape);
+  void restoreCursor();
+  void toggleKeyLabels();
+
+  // While suspended, written characters reach no listener's copy (the line
+  // editor echoes keys on the screen only).
+  void suspendCopy(bool suspended) { copySuspended_ = suspended; }
+
+  // Inspection.
+  const Cell& cell(int row, int column) const;
+  Text rowText(int row) const;  // the 80 character codes of a row
+  CursorView cursorView() const { return shown_; }
+  bool keyLabelsOn() const { return keyLabelsOn_; }
+  std::uint8_t attribute() const { return attribute_; }
+  bool cursorVisibleFlag() const { return cursorVisible_; }
+
+ private:
+  class Operation;  // brackets each public operation: pending scroll, change notice
+
+  void scrollTextWindow();
+  void lineEnd();
+  void writeCharacter(std::uint8_t code);
+  void performControl(std::uint8_t code);
+  void blankRow(int row);
+  void drawKeyLabelRow();
+  void showCursorByFlag();
+  Cell& at(int row, int column);
+  void checkByte(int value, std::source_location where) const;
+
+  std::array<Cell, kWidth * kHeight> cells_{};
+  CursorPosition cursor_;
+  CursorView shown_;
+  int foreground_ = 7;
+  int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
+  bool cursorVisible_ = false;
+  bool keyLabelsOn_ = false;
+  bool pendingScroll_ = false;
+  bool copySuspended_ = false;
+  int operationDepth_ = 0;
+  ScreenListener* listener_ = nullptr;
+};
+
+}  // namespace keldrane

@@ -1,0 +1,2 @@
+#include "runtime/arithmetic.h"
+// Filled in by the arithmetic work.

@@ -1,0 +1,2 @@
+#include "runtime/power_of_ten.h"
+// Filled in by the number work.

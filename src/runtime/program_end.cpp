@@ -1,0 +1,33 @@
+#include "runtime/program_end.h"
+
+namespace keldrane {
+
+void endProgram() { throw ProgramEnd(kNormalExitStatus); }
+
+void stopOnBreak(EndConsole& console) {
+  console.discardTypeAhead();
+  console.writeText("*Break*");
+  closingWait(console);
+  throw ProgramEnd(kNormalExitStatus);
+}
+
+int reportRunTimeError(EndConsole& console, const RunTimeError& error) {
+  console.newLine();
+  console.writeText(errorMessage(error.number()) + " in " + "module " + kModuleName +
+                    " at address " + formatPlace(error.place()));
+  console.newLine();
+  closingWait(console);
+  return kErrorExitStatus;
+}
+
+void closingWait(EndConsole& console) {
+  if (!console.bothStreamsAreConsole()) return;
+  console.newLine();
+  console.writeText("Hit any key to return to system");
+  console.pauseBriefly();
+  console.discardTypeAhead();
+  console.waitForKeyPress();
+  console.newLine();
+}
+
+}  // namespace keldrane
