@@ -1,1 +1,229 @@
 #include "app/screens.h"
+
+#include <array>
+
+#include "app/calculator_screen.h"
+#include "console/keyboard.h"
+#include "console/number_parse.h"
+#include "console/prompted_input.h"
+#include "runtime/arithmetic.h"
+
+namespace keldrane {
+namespace {
+
+// Constants by their exact encodings: the values the formulas were tuned with,
+// which are not always the Single nearest to the decimal (6.4516 is one step below).
+const Single kTwoPi = singleFromBits(0x40C90E56);                           // 6.283
+const Single kSquareCentimetresPerSquareInch = singleFromBits(0x40CE7381);  // 6.4516
+const Single kMillimetresPerInch = singleFromBits(0x41CB3333);              // 25.4
+const Single kPermittivityFactor = singleFromBits(0x33BE28E1);              // 8.855E-08
+const Single kFiveNinths = singleFromBits(0x3F0E38E4);                      // 0.5555556
+const Single kNineFifths = singleFromBits(0x3FE66666);                      // 1.8
+const Single kFreezingKelvin = singleFromBits(0x43889333);                  // 273.15
+constexpr Single kFahrenheitOffset = 32.0f;
+constexpr double kMicroPerUnitDouble = 1000000.0;  // the energy formula divides by a double
+constexpr Single kMicroPerUnit = 1000000.0f;
+constexpr Single kMilsPerInch = 1000.0f;
+constexpr Single kTen = 10.0f;
+constexpr Single kTwo = 2.0f;
+constexpr Single kOne = 1.0f;
+
+const Text kContinueWithBlanks = " HIT ANY KEY TO CONTINUE... ";
+const Text kContinueWithoutTrailingBlank = " HIT ANY KEY TO CONTINUE...";
+
+// Energy stored in a capacitor.
+
+struct EnergyValues {
+  Single voltage = 0;
+  Single capacitance = 0;
+};
+
+Single computeEnergy(EnergyValues values) {
+  Single energy = 0;
+  energy = storeSingle(powerOf(ext(values.voltage), ext(2.0)));
+  energy = storeSingle(ext(energy) * ext(values.capacitance) / ext(kMicroPerUnitDouble));
+  energy = storeSingle(ext(energy) / ext(kTwo));
+  return energy;
+}
+
+const CalculatorLayout<EnergyValues, 2> kEnergyLayout{
+    {{{10, "ENTER PEAK CAPACITOR VOLTAGE :", &EnergyValues::voltage},
+      {12, "ENTER CAPACITANCE IN uF      :", &EnergyValues::capacitance}}},
+    {14, "ENERGY STORED IN CAPACITOR = ", LineEnding::continues, " JOULES"},
+    {kContinueWithBlanks, LineEnding::ends}};
+
+// Capacitive reactance at a frequency.
+
+struct ReactanceValues {
+  Single capacitance = 0;
+  Single frequency = 0;
+};
+
+Single computeReactance(ReactanceValues values) {
+  Single reactance = 0;
+  values.capacitance = storeSingle(ext(values.capacitance) / ext(kMicroPerUnit));
+  reactance = storeSingle(ext(values.frequency) * ext(values.capacitance) * ext(kTwoPi));
+  reactance = storeSingle(ext(kOne) / ext(reactance));
+  return reactance;
+}
+
+const CalculatorLayout<ReactanceValues, 2> kReactanceLayout{
+    {{{10, "ENTER CAPACITANCE IN uF :", &ReactanceValues::capacitance},
+      {12, "ENTER FREQUENCY IN Hz   :", &ReactanceValues::frequency}}},
+    {14, "REACTANCE IN OHMS       =", LineEnding::continues, std::nullopt},
+    {kContinueWithBlanks, LineEnding::continues}};
+
+// Plate capacitor: capacitance from the plates, and plate area for a capacitance.
+
+struct PlateCapacitorValues {
+  Single k = 0;
+  Single area = 0;
+  Single thickness = 0;
+  Single capacitance = 0;
+};
+
+Single computeCapacitance(PlateCapacitorValues values) {
+  values.area = storeSingle(ext(values.area) * ext(kSquareCentimetresPerSquareInch));
+  values.thickness = storeSingle(ext(values.thickness) / ext(kMilsPerInch));
+  values.thickness = storeSingle(ext(values.thickness) * ext(kMillimetresPerInch));
+  values.capacitance = storeSingle(ext(values.area) * ext(values.k));
+  values.capacitance = storeSingle(ext(values.capacitance) / ext(values.thickness) * ext(kTen));
+  values.capacitance = storeSingle(ext(values.capacitance) * ext(kPermittivityFactor));
+  return values.capacitance;
+}
+
+const CalculatorLayout<PlateCapacitorValues, 3> kCapacitanceLayout{
+    {{{10, "ENTER DIELECTRIC CONSTANT (k)            :", &PlateCapacitorValues::k},
+      {12, "ENTER PLATE AREA IN SQUARE INCHES        :", &PlateCapacitorValues::area},
+      {14, "ENTER DIELECTRIC THICKNESS IN MILS       :", &PlateCapacitorValues::thickness}}},
+    {18, "CAPACITANCE IN uF   =", LineEnding::ends, std::nullopt},
+    {kContinueWithoutTrailingBlank, LineEnding::ends}};
+
+Single computePlateArea(PlateCapacitorValues values) {
+  values.thickness = storeSingle(ext(values.thickness) / ext(kMilsPerInch));
+  values.thickness = storeSingle(ext(values.thickness) * ext(kMillimetresPerInch));
+  values.area = storeSingle(ext(values.capacitance) / ext(kPermittivityFactor));
+  values.area = storeSingle(ext(values.area) * ext(values.thickness) / ext(kTen));
+  values.area = storeSingle(ext(values.area) / ext(values.k));
+  values.area = storeSingle(ext(values.area) / ext(kSquareCentimetresPerSquareInch));
+  return values.area;
+}
+
+const CalculatorLayout<PlateCapacitorValues, 3> kPlateAreaLayout{
+    {{{10, "ENTER CAPACITANCE IN uF                    :", &PlateCapacitorValues::capacitance},
+      {12, "ENTER DIELECTRIC THICKNESS IN MILS :", &PlateCapacitorValues::thickness},
+      {14, "ENTER DIELECTRIC CONSTANT (k)              :", &PlateCapacitorValues::k}}},
+    {18, "PLATE AREA IN SQUARE IN =", LineEnding::continues, std::nullopt},
+    {kContinueWithBlanks, LineEnding::ends}};
+
+// Temperature conversion. The three scales keep their values from one attempt
+// to the next, so an entry without a known unit is judged by the last Kelvin.
+
+struct Temperatures {
+  Single t = 0;
+  Single cel = 0;
+  Single fah = 0;
+  Single kel = 0;
+};
+
+void fromFahrenheit(Temperatures& v) {
+  v.fah = storeSingle(ext(v.t));
+  v.cel = storeSingle((ext(v.t) - ext(kFahrenheitOffset)) * ext(kFiveNinths));
+  v.kel = storeSingle(ext(v.cel) + ext(kFreezingKelvin));
+}
+
+void fromCelsius(Temperatures& v) {
+  v.cel = storeSingle(ext(v.t));
+  v.fah = storeSingle(ext(v.t) * ext(kNineFifths) + ext(kFahrenheitOffset));
+  v.kel = storeSingle(ext(v.cel) + ext(kFreezingKelvin));
+}
+
+void fromKelvin(Temperatures& v) {
+  v.kel = storeSingle(ext(v.t));
+  v.cel = storeSingle(ext(v.t) - ext(kFreezingKelvin));
+  v.fah = storeSingle(ext(v.cel) * ext(kNineFifths) + ext(kFahrenheitOffset));
+}
+
+struct UnitConversion {
+  Text unit;
+  void (*convert)(Temperatures&);
+};
+
+// Compared in this order; only the upper-case letters are units.
+const std::array<UnitConversion, 3> kUnitConversions{{
+    {"F", fromFahrenheit},
+    {"C", fromCelsius},
+    {"K", fromKelvin},
+}};
+
+const std::array<Text, 3> kTemperatureInstructions{
+    "ENTER TEMPERATURE FOLLOWED ",
+    "TYPE OF UNIT YOU ENTERED <C>,<F>,OR <K>",
+    "EXAMPLE : 212F <RETURN>",
+};
+constexpr int kFirstInstructionRow = 10;
+constexpr int kTemperaturePromptRow = 14;
+constexpr int kInstructionColumn = 10;
+
+Text rightmostCharacter(const Text& entry) {
+  return entry.empty() ? Text{} : entry.substr(entry.size() - 1);
+}
+
+void convertEntry(const Text& entry, Temperatures& v) {
+  v.t = storeSingle(ext(leadingValue(entry)));
+  const Text unit = rightmostCharacter(entry);
+  for (const UnitConversion& conversion : kUnitConversions) {
+    if (compareText(unit, conversion.unit) == 0) {
+      conversion.convert(v);
+      return;
+    }
+  }
+}
+
+Text askForTemperature(Console& console) {
+  TextScreen& screen = console.screen();
+  int row = kFirstInstructionRow;
+  for (const Text& instruction : kTemperatureInstructions) {
+    screen.moveCursor(row++, kInstructionColumn);
+    screen.printLine(instruction);
+  }
+  screen.moveCursor(kTemperaturePromptRow, kInstructionColumn);
+  return promptForText(console, "ENTER TEMPERATURE :");
+}
+
+bool belowFreezing(Single kelvin) {
+  return compareValues(ext(kelvin), ext(kFreezingKelvin)) < 0;
+}
+
+}  // namespace
+
+void EnergyScreen(Console& console) {
+  CalculatorScreen(console, kEnergyLayout, computeEnergy);
+}
+
+void ReactanceScreen(Console& console) {
+  CalculatorScreen(console, kReactanceLayout, computeReactance);
+}
+
+void CapacitanceScreen(Console& console) {
+  CalculatorScreen(console, kCapacitanceLayout, computeCapacitance);
+}
+
+void PlateAreaScreen(Console& console) {
+  CalculatorScreen(console, kPlateAreaLayout, computePlateArea);
+}
+
+void TemperatureScreen(Console& console) {
+  wipeScreen(console);
+  Temperatures temperatures;
+  do {
+    beginInputAttempt(console);
+    convertEntry(askForTemperature(console), temperatures);
+  } while (belowFreezing(temperatures.kel));
+  showResult(console, {16, "CELSIUS   =", LineEnding::ends, std::nullopt}, temperatures.cel);
+  showResult(console, {17, "FARENHEIT =", LineEnding::ends, std::nullopt}, temperatures.fah);
+  showResult(console, {18, "KELVIN    =", LineEnding::ends, std::nullopt}, temperatures.kel);
+  finishScreen(console, {kContinueWithBlanks, LineEnding::ends});
+}
+
+}  // namespace keldrane
