@@ -1,1 +1,190 @@
 #include "console/number_format.h"
+
+#include <cassert>
+#include <cstdint>
+
+#include "runtime/power_of_ten.h"
+
+namespace keldrane {
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr int kExtendedBias = 16383;
+constexpr int kSignificandBits = 64;
+constexpr std::uint64_t kTenToThe16 = 10000000000000000ULL;
+constexpr std::uint64_t kTenToThe9 = 1000000000ULL;
+constexpr std::uint64_t kTenToThe8 = 100000000ULL;
+constexpr int kMostDigits = 7;
+
+// Just under half a unit of the sixteenth digit, in units of 2^-64.
+constexpr std::uint64_t kHalfUnitBelow = 922;
+
+// 1 - 922 * 2^-64 (exact): from here on the sixteen digits would reach 10^16.
+constexpr Extended kDigitCeiling = Extended::fromNative(1.0L - 922.0L * 0x1p-64L);
+// The Extended nearest 0.1, significand CCCCCCCCCCCCCCCD.
+constexpr Extended kOneTenth = Extended::fromNative(0xC.CCCCCCCCCCCCCCDp-7L);
+
+// A digit string read as an integer, times a power of ten.
+struct Decimal {
+  std::uint32_t digits;
+  int exponent;
+};
+
+// The decimal exponent of x (positive, normal in Extended) from its binary
+// exponent and top eight significand bits: the true one or one less.
+int estimateDecimalExponent(Extended x) {
+  const std::int64_t biased = x.signAndExponent() & 0x7FFF;
+  const auto top = static_cast<std::int64_t>(x.significand() >> 56);
+  const std::int64_t scaled = biased * 0x4D10 + (biased >> 8) * 0x4D + top * 0x9A - 0x134312F4;
+  return static_cast<int>(scaled >> 16);  // an arithmetic shift floors
+}
+
+// floor((y + 922 * 2^-64) * 10^16) for 1/16 <= y < 1 - 922 * 2^-64, exactly:
+// y is significand / 2^shift, so the sum needs at most 68 bits and the product
+// at most 122.
+std::uint64_t sixteenDigits(Extended y) {
+  const int shift = kExtendedBias + kSignificandBits - 1 - (y.signAndExponent() & 0x7FFF);
+  assert(shift >= kSignificandBits && shift <= kSignificandBits + 4);
+  const U128 sum = U128{y.significand()} + (U128{kHalfUnitBelow} << (shift - kSignificandBits));
+  return static_cast<std::uint64_t>((sum * kTenToThe16) >> shift);
+}
+
+// |x| rounded to seven significant digits, trailing zeros removed.
+Decimal sevenDigits(Single magnitude) {
+  const Extended x(magnitude);
+  int exponent = estimateDecimalExponent(x);
+  Extended y = powerOfTenScale(x, -exponent);
+  if (y >= kDigitCeiling) {
+    y = y * kOneTenth;
+    ++exponent;
+  }
+  // |x| is about 0.d1...d16 x 10^exponent. Only the first eight digits decide
+  // the rounding to seven, whatever the other eight are.
+  const std::uint64_t digits = sixteenDigits(y);
+  auto kept = static_cast<std::uint32_t>(digits / kTenToThe9);
+  if ((digits / kTenToThe8) % 10 >= 5) ++kept;  // a carry leaves trailing zeros
+  int lastPower = exponent - kMostDigits;
+  while (kept % 10 == 0) {
+    kept /= 10;
+    ++lastPower;
+  }
+  return {kept, lastPower};
+}
+
+// The characters of a digit string; returns how many.
+int spellDigits(std::uint32_t digits, char* out) {
+  char reversed[kMostDigits + 1];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  for (int i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  return count;
+}
+
+char* copyChars(const char* from, int count, char* out) {
+  for (int i = 0; i < count; ++i) *out++ = from[i];
+  return out;
+}
+
+char* repeatZeros(int count, char* out) {
+  for (int i = 0; i < count; ++i) *out++ = '0';
+  return out;
+}
+
+// The body of the text for the digit string `digits` (count of them) whose
+// last digit stands for 10^lastPower; returns the end of what was written.
+char* layOutBody(const char* digits, int count, int lastPower, char* out) {
+  const int beforePoint = count + lastPower;
+  if (lastPower >= -kMostDigits && beforePoint <= kMostDigits) {
+    if (beforePoint <= 0) {
+      *out++ = '.';
+      out = repeatZeros(-beforePoint, out);
+      return copyChars(digits, count, out);
+    }
+    if (beforePoint < count) {
+      out = copyChars(digits, beforePoint, out);
+      *out++ = '.';
+      return copyChars(digits + beforePoint, count - beforePoint, out);
+    }
+    out = copyChars(digits, count, out);
+    return repeatZeros(beforePoint - count, out);
+  }
+  *out++ = digits[0];
+  if (count > 1) {
+    *out++ = '.';
+    out = copyChars(digits + 1, count - 1, out);
+  }
+  *out++ = 'E';
+  const int power = beforePoint - 1;
+  *out++ = power < 0 ? '-' : '+';
+  const int size = power < 0 ? -power : power;
+  if (size >= 100) *out++ = static_cast<char>('0' + size / 100);
+  *out++ = static_cast<char>('0' + size / 10 % 10);
+  *out++ = static_cast<char>('0' + size % 10);
+  return out;
+}
+
+// The digit string shown for an infinity or a NaN, by the value's encoding
+// (the widening to Extended would quieten a signalling NaN).
+const char* nonFiniteDigits(std::uint32_t bits) {
+  constexpr std::uint32_t kFraction = 0x007FFFFF;
+  constexpr std::uint32_t kQuietBit = 0x00400000;
+  constexpr std::uint32_t kDefaultNaN = 0xFFC00000;
+  if ((bits & kFraction) == 0) return "1#INF";
+  if (bits == kDefaultNaN) return "1#IND";
+  return (bits & kQuietBit) != 0 ? "1#QNAN" : "1#SNAN";
+}
+
+int lengthOf(const char* text) {
+  int length = 0;
+  while (text[length] != '\0') ++length;
+  return length;
+}
+
+Text withTrailingBlank(Single value) {
+  NumberTextBuffer buffer;
+  std::size_t length = formatNumberInto(value, buffer);
+  buffer[length++] = ' ';
+  return Text(buffer.data(), length);
+}
+
+}  // namespace
+
+std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer) {
+  const std::uint32_t bits = bitsOfSingle(value);
+  const std::uint32_t magnitudeBits = bits & 0x7FFFFFFF;
+  char* out = buffer.data();
+  *out++ = (bits >> 31) != 0 && magnitudeBits != 0 ? '-' : ' ';
+  if (magnitudeBits == 0) {
+    *out++ = '0';
+  } else if (magnitudeBits >= 0x7F800000) {
+    const char* digits = nonFiniteDigits(bits);
+    const int count = lengthOf(digits);
+    out = layOutBody(digits, count, 1 - count, out);
+  } else {
+    const Decimal decimal = sevenDigits(singleFromBits(magnitudeBits));
+    char digits[kMostDigits];
+    const int count = spellDigits(decimal.digits, digits);
+    out = layOutBody(digits, count, decimal.exponent, out);
+  }
+  return static_cast<std::size_t>(out - buffer.data());
+}
+
+Text formatNumber(Single value) {
+  NumberTextBuffer buffer;
+  const std::size_t length = formatNumberInto(value, buffer);
+  return Text(buffer.data(), length);
+}
+
+void printNumber(TextScreen& screen, Single value) {
+  screen.printText(withTrailingBlank(value));
+}
+
+void printNumberLine(TextScreen& screen, Single value) {
+  screen.printLine(withTrailingBlank(value));
+}
+
+}  // namespace keldrane

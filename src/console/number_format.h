@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "console/text.h"
 #include "console/text_screen.h"
 #include "runtime/extended.h"
@@ -10,6 +13,13 @@ namespace keldrane {
 // seven significant digits in fixed or exponent form; at most 13 characters,
 // no trailing blank.
 Text formatNumber(Single value);
+
+// Room for the longest display text, "-1.234568E+07", and a trailing blank.
+using NumberTextBuffer = std::array<char, 14>;
+
+// formatNumber without allocation: writes the text to the start of buffer and
+// returns its length (at most 13).
+std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer);
 
 // printText of the number's text followed by one blank; the line continues.
 void printNumber(TextScreen& screen, Single value);
