@@ -1,1 +1,226 @@
 #include "console/terminal.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace keldrane {
+namespace {
+
+// PC colour numbers are in blue-green-red bit order, ANSI's in red-green-blue.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+constexpr const char* kUnderlineCursor = "\x1b[4 q";
+constexpr const char* kBlockCursor = "\x1b[2 q";  // no terminal draws a lower-half cursor
+constexpr const char* kDefaultCursor = "\x1b[0 q";
+constexpr const char* kBeginSync = "\x1b[?2026h";
+constexpr const char* kEndSync = "\x1b[?2026l";
+
+void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+void appendMove(std::string& out, int row, int column) {
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ';';
+  appendNumber(out, column);
+  out += 'H';
+}
+
+}  // namespace
+
+void TerminalPainter::setVisibleSize(int rows, int columns) {
+  if (rows != visibleRows_ || columns != visibleColumns_) fullRedrawDue_ = true;
+  visibleRows_ = rows;
+  visibleColumns_ = columns;
+}
+
+void TerminalPainter::appendAttribute(std::string& out, std::uint8_t attribute) {
+  if (penAttribute_ == attribute) return;
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x07;
+  out += "\x1b[0;";
+  if ((attribute & 0x80) != 0) out += "5;";
+  appendNumber(out, (foreground >= 8 ? 90 : 30) + kAnsiOfPc[foreground & 7]);
+  out += ';';
+  appendNumber(out, 40 + kAnsiOfPc[background]);
+  out += 'm';
+  penAttribute_ = attribute;
+}
+
+void TerminalPainter::appendCell(std::string& out, int row, int column, const Cell& cell) {
+  if (penRow_ != row || penColumn_ != column) {
+    if (column == 1 && penRow_ == row - 1 && penRow_ > 0) {
+      out += "\r\n";
+    } else {
+      appendMove(out, row, column);
+    }
+  }
+  appendAttribute(out, cell.attribute);
+  char32_t glyph = cell.character == 0 ? U' ' : cp437ToUnicode(cell.character);
+  appendUtf8(out, glyph);
+  penRow_ = row;
+  // After the last column the terminal waits to wrap; its column is then unreliable.
+  penColumn_ = column < TextScreen::kWidth ? column + 1 : 0;
+}
+
+void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
+  bool visible = view.shape != CursorShape::hidden && view.row <= visibleRows_;
+  bool wasVisible = cursorKnown_ && shownCursor_.shape != CursorShape::hidden;
+  if (!visible) {
+    if (!cursorKnown_ || wasVisible) out += kHideCursor;
+  } else {
+    if (penRow_ != view.row || penColumn_ != view.column) appendMove(out, view.row, view.column);
+    penRow_ = view.row;
+    penColumn_ = view.column;
+    if (!cursorKnown_ || !wasVisible || shownCursor_.shape != view.shape) {
+      out += view.shape == CursorShape::insert ? kBlockCursor : kUnderlineCursor;
+    }
+    if (!cursorKnown_ || !wasVisible) out += kShowCursor;
+  }
+  shownCursor_ = visible ? view : CursorView{CursorShape::hidden, view.row, view.column};
+  cursorKnown_ = true;
+}
+
+void TerminalPainter::appendTooSmallNotice(std::string& out) {
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += "Please make this window at least 80 x 24 characters.";
+  penRow_ = 0;
+  penColumn_ = 0;
+  penAttribute_ = -1;
+}
+
+void TerminalPainter::paint(const TextScreen& screen) {
+  std::string out;
+  bool full = fullRedrawDue_;
+  if (visibleColumns_ < TextScreen::kWidth || visibleRows_ < TextScreen::kHeight - 1) {
+    if (full) {
+      appendTooSmallNotice(out);
+      out += kHideCursor;
+      cursorKnown_ = false;
+      for (Shown& shown : shown_) shown.known = false;
+      fullRedrawDue_ = false;
+    }
+    if (!out.empty()) sink_->write(out);
+    bytesWritten_ += out.size();
+    return;
+  }
+  if (full) {
+    out += kBeginSync;
+    out += "\x1b[H";
+    penRow_ = 1;
+    penColumn_ = 1;
+    penAttribute_ = -1;
+    for (Shown& shown : shown_) shown.known = false;
+  }
+  int rows = std::min(visibleRows_, TextScreen::kHeight);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= TextScreen::kWidth; ++column) {
+      Shown& shown = shown_[static_cast<std::size_t>((row - 1) * TextScreen::kWidth + column - 1)];
+      const Cell& cell = screen.cell(row, column);
+      if (shown.known && shown.cell == cell) continue;
+      appendCell(out, row, column, cell);
+      shown = Shown{cell, true};
+    }
+  }
+  appendCursor(out, screen.cursorView());
+  if (full) {
+    out += kEndSync;
+    fullRedrawDue_ = false;
+  }
+  if (!out.empty()) sink_->write(out);
+  bytesWritten_ += out.size();
+}
+
+void TerminalPainter::ringBell() {
+  sink_->write("\a");
+  bytesWritten_ += 1;
+}
+
+Terminal::Terminal(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd), painter_(*this) {}
+
+Terminal::~Terminal() { handBack(); }
+
+void Terminal::takeOver() {
+  if (takenOver_) return;
+  if (tcgetattr(inputFd_, &saved_) == 0) {
+    haveSaved_ = true;
+    eraseByte_ = saved_.c_cc[VERASE];
+    termios raw = saved_;
+    // Keys arrive as bytes: no signals from Ctrl+C/Z/\, no XON/XOFF so Ctrl+S
+    // and Ctrl+Q arrive, no CR-to-LF so Enter (13) stays apart from Ctrl+J (10),
+    // no literal-next so Ctrl+V arrives.
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    // We send our own CR LF; no output translation.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    // No echo, no line buffering, no signals, no extended input processing.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(inputFd_, TCSANOW, &raw);
+  }
+  takenOver_ = true;
+  refreshSize();
+}
+
+void Terminal::handBack() {
+  if (!takenOver_) return;
+  takenOver_ = false;
+  std::string out = "\x1b[0m";
+  if (screen_ != nullptr) {
+    CursorPosition cursor = screen_->cursorPosition();
+    int row = std::min(cursor.row, TextScreen::kHeight);
+    int column = std::min(cursor.column, TextScreen::kWidth);
+    appendMove(out, row, column);
+  }
+  out += kDefaultCursor;
+  out += kShowCursor;
+  write(out);
+  if (haveSaved_) tcsetattr(inputFd_, TCSADRAIN, &saved_);
+}
+
+void Terminal::screenChanged() {
+  if (takenOver_ && screen_ != nullptr) painter_.paint(*screen_);
+}
+
+void Terminal::bell() {
+  if (takenOver_) painter_.ringBell();
+}
+
+void Terminal::refreshSize() {
+  winsize size{};
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    painter_.setVisibleSize(size.ws_row, size.ws_col);
+  }
+}
+
+void Terminal::redrawFully() {
+  painter_.invalidate();
+  screenChanged();
+}
+
+void Terminal::write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd waitFor{outputFd_, POLLOUT, 0};
+      poll(&waitFor, 1, 100);
+    } else {
+      return;  // the terminal is gone; nothing more can be shown
+    }
+  }
+}
+
+}  // namespace keldrane

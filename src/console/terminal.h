@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include "console/text_screen.h"

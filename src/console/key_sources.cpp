@@ -1,0 +1,146 @@
+#include "console/key_sources.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace keldrane {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Whether fd has something to read within the timeout (negative: no limit).
+// With a wake descriptor, returns also when that one becomes readable.
+int pollTimeout(milliseconds timeout) {
+  if (timeout.count() < 0) return -1;
+  return static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+}
+
+}  // namespace
+
+TerminalKeySource::TerminalKeySource(int inputFd, std::uint8_t eraseByte)
+    : inputFd_(inputFd), lastFeed_(std::chrono::steady_clock::now()) {
+  decoder_.setEraseByte(eraseByte);
+}
+
+void TerminalKeySource::setWakeup(int fd, std::function<void()> onWake) {
+  wakeFd_ = fd;
+  onWake_ = std::move(onWake);
+}
+
+void TerminalKeySource::ageDecoder() {
+  auto now = std::chrono::steady_clock::now();
+  decoder_.advance(std::chrono::duration_cast<milliseconds>(now - lastFeed_));
+  lastFeed_ = now;
+}
+
+void TerminalKeySource::readAvailable() {
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{inputFd_, POLLIN, 0};
+    int count = poll(&ready, 1, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+    ssize_t got = read(inputFd_, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      ended_ = true;  // the terminal went away
+      return;
+    }
+    ageDecoder();
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (static_cast<std::size_t>(got) < sizeof buffer) return;
+  }
+}
+
+void TerminalKeySource::drainDecoder() {
+  while (decoder_.hasInput()) {
+    DecodedInput input = decoder_.takeInput();
+    switch (input.kind) {
+      case DecodedInput::Kind::key:
+        pending_.keys.push_back(input.key);
+        if (input.printerCopy) pending_.printerCopyRequests += 1;
+        break;
+      case DecodedInput::Kind::pauseRequest:
+        pending_.pauseRequests += 1;
+        break;
+      case DecodedInput::Kind::cursorReport:
+        cursorReport_ = CursorPosition{input.row, input.column};
+        break;
+      case DecodedInput::Kind::kittyFlags:
+        kittyOffered_ = true;
+        break;
+    }
+  }
+}
+
+KeySource::Arrivals TerminalKeySource::collect() {
+  if (!ended_) readAvailable();
+  ageDecoder();
+  drainDecoder();
+  Arrivals arrivals = std::move(pending_);
+  pending_ = Arrivals{};
+  return arrivals;
+}
+
+void TerminalKeySource::waitForInput(milliseconds timeout) {
+  if (ended_) return;
+  if (decoder_.hasPartial()) {
+    milliseconds flush = decoder_.timeUntilFlush();
+    if (timeout.count() < 0 || flush < timeout) timeout = flush;
+  }
+  pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  nfds_t count = wakeFd_ >= 0 ? 2 : 1;
+  int result = poll(fds, count, pollTimeout(timeout));
+  if (result > 0 && count == 2 && (fds[1].revents & POLLIN) != 0 && onWake_) onWake_();
+}
+
+std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds timeout) {
+  decoder_.expectCursorReport();
+  cursorReport_.reset();
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!cursorReport_ && !ended_) {
+    readAvailable();
+    ageDecoder();
+    drainDecoder();
+    if (cursorReport_) break;
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{inputFd_, POLLIN, 0};
+    poll(&ready, 1, pollTimeout(left));
+  }
+  return cursorReport_;
+}
+
+KeySource::Arrivals ByteStreamKeySource::collect() {
+  Arrivals arrivals;
+  char buffer[4096];
+  while (!ended_) {
+    pollfd ready{inputFd_, POLLIN, 0};
+    int count = poll(&ready, 1, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    ssize_t got = read(inputFd_, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      ended_ = true;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(buffer[i]), 0});
+    }
+    if (static_cast<std::size_t>(got) < sizeof buffer) break;
+  }
+  return arrivals;
+}
+
+void ByteStreamKeySource::waitForInput(milliseconds timeout) {
+  if (ended_) return;
+  pollfd ready{inputFd_, POLLIN, 0};
+  poll(&ready, 1, pollTimeout(timeout));
+}
+
+}  // namespace keldrane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "console/key_decoder.h"
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+
+namespace keldrane {
+
+// Keys from the terminal: its bytes through the KeyDecoder, read without
+// blocking; waiting is a poll() on the terminal, so an idle program uses no CPU.
+class TerminalKeySource final : public KeySource {
+ public:
+  explicit TerminalKeySource(int inputFd, std::uint8_t eraseByte = 0x7F);
+
+  Arrivals collect() override;
+  void waitForInput(std::chrono::milliseconds timeout) override;
+  bool atEnd() const override { return ended_; }
+
+  // Another descriptor that wakes a wait (a self-pipe written by signal
+  // handlers) and what to do when it does.
+  void setWakeup(int fd, std::function<void()> onWake);
+
+  // Asks for the terminal's cursor position (CSI 6n must already be written)
+  // and waits for the reply at most the timeout; keys that arrive meanwhile stay queued.
+  std::optional<CursorPosition> awaitCursorReport(std::chrono::milliseconds timeout);
+  // The kitty keyboard protocol answered the query.
+  bool kittyProtocolOffered() const { return kittyOffered_; }
+
+ private:
+  void readAvailable();
+  void drainDecoder();
+  void ageDecoder();
+
+  int inputFd_;
+  int wakeFd_ = -1;
+  std::function<void()> onWake_;
+  KeyDecoder decoder_;
+  Arrivals pending_;
+  std::optional<CursorPosition> cursorReport_;
+  bool kittyOffered_ = false;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point lastFeed_;
+};
+
+// Redirected standard input: one byte per key, every byte unchanged, scan code 0.
+class ByteStreamKeySource final : public KeySource {
+ public:
+  explicit ByteStreamKeySource(int inputFd) : inputFd_(inputFd) {}
+
+  Arrivals collect() override;
+  void waitForInput(std::chrono::milliseconds timeout) override;
+  bool atEnd() const override { return ended_; }
+  bool isByteStream() const override { return true; }
+
+ private:
+  int inputFd_;
+  bool ended_ = false;
+};
+
+}  // namespace keldrane
