@@ -8,6 +8,14 @@
 
 namespace keldrane {
 
+// Puts the arithmetic settings in place for the whole run: x87 precision 64
+// bits, round to nearest (ties to even), every exception masked (faults are
+// found by testing operands and results); SSE likewise at its defaults.
+void applyArithmeticSettings();
+
+// Whether the settings of applyArithmeticSettings are the ones in force.
+bool arithmeticSettingsInPlace();
+
 // Rounds once to binary32, ties to even. A magnitude beyond the largest finite
 // Single raises run-time error 6; values below the normal range become the
 // nearest subnormal or zero silently.
@@ -18,8 +26,10 @@ Single storeSingle(Extended value, std::source_location where = std::source_loca
 Extended powerOf(Extended base, Extended exponent,
                  std::source_location where = std::source_location::current());
 
-// Exact comparison of a against b; NaNs never reach it.
-std::strong_ordering compareValues(Extended a, Extended b);
+// Exact comparison of a against b (-0 equals +0). A NaN is an invalid
+// operation and raises error 6; the program's values never are one.
+std::strong_ordering compareValues(Extended a, Extended b,
+                                   std::source_location where = std::source_location::current());
 
 // Rounds to the nearest integer, ties to even; outside -32768..32767 raises error 6.
 std::int16_t toInteger16(Extended value,

@@ -43,8 +43,8 @@ class Extended {
   friend Extended operator*(Extended a, Extended b) { return fromNative(a.value_ * b.value_); }
   friend Extended operator-(Extended a) { return fromNative(-a.value_); }
   // Division raises run-time error 11 for a non-zero value divided by zero and
-  // 6 (an invalid operation) for zero divided by zero.
-  friend Extended operator/(Extended a, Extended b) { return divide(a, b); }
+  // 6 (an invalid operation) for zero divided by zero; the operator / below
+  // does the same with the place of the division that uses it.
   static Extended divide(Extended a, Extended b,
                          std::source_location where = std::source_location::current());
 
@@ -57,9 +57,28 @@ class Extended {
   long double value_ = 0.0L;
 };
 
+// The right operand of /. Converting to it records where the division stands,
+// so that a fault names that spot and not this header.
+struct Divisor {
+  // Implicit on purpose: every `a / b` converts b here, at the caller's place.
+  Divisor(Extended divisorValue,  // NOLINT(google-explicit-constructor)
+          std::source_location divisionPlace = std::source_location::current())
+      : value(divisorValue), where(divisionPlace) {}
+  Extended value;
+  std::source_location where;
+};
+
+inline Extended operator/(Extended a, Divisor b) {
+  return Extended::divide(a, b.value, b.where);
+}
+
 // Shorthand for the screens' formulas: an operand entering exactly.
-inline Extended ext(Single value) { return Extended(value); }
-inline Extended ext(double value) { return Extended(value); }
+inline Extended ext(Single value) {
+  return Extended(value);
+}
+inline Extended ext(double value) {
+  return Extended(value);
+}
 
 // Reinterprets bit patterns, for constants given by their encoding.
 Single singleFromBits(std::uint32_t bits);

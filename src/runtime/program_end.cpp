@@ -1,8 +1,12 @@
 #include "runtime/program_end.h"
 
+#include "runtime/arithmetic.h"
+
 namespace keldrane {
 
-void endProgram() { throw ProgramEnd(kNormalExitStatus); }
+void endProgram() {
+  throw ProgramEnd(kNormalExitStatus);
+}
 
 void stopOnBreak(EndConsole& console) {
   console.discardTypeAhead();
@@ -12,9 +16,11 @@ void stopOnBreak(EndConsole& console) {
 }
 
 int reportRunTimeError(EndConsole& console, const RunTimeError& error) {
+  // The fault may have come from anywhere; the report starts from known settings.
+  applyArithmeticSettings();
   console.newLine();
-  console.writeText(errorMessage(error.number()) + " in " + "module " + kModuleName +
-                    " at address " + formatPlace(error.place()));
+  console.writeText(errorMessage(error.number()) + " in module " + kModuleName + " at address " +
+                    formatPlace(error.place()));
   console.newLine();
   closingWait(console);
   return kErrorExitStatus;
