@@ -1,0 +1,265 @@
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace keldrane::e2e {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+  auto v = static_cast<std::uint32_t>(c);
+  if (v < 0x80) {
+    put(v);
+  } else if (v < 0x800) {
+    put(0xC0 | (v >> 6));
+    put(0x80 | (v & 0x3F));
+  } else if (v < 0x10000) {
+    put(0xE0 | (v >> 12));
+    put(0x80 | ((v >> 6) & 0x3F));
+    put(0x80 | (v & 0x3F));
+  } else {
+    put(0xF0 | (v >> 18));
+    put(0x80 | ((v >> 12) & 0x3F));
+    put(0x80 | ((v >> 6) & 0x3F));
+    put(0x80 | (v & 0x3F));
+  }
+}
+
+int paletteIndex(VTermScreen* screen, VTerm* vterm, const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  (void)screen;
+  VTermState* state = vterm_obtain_state(vterm);
+  for (int index = 0; index < 16; ++index) {
+    VTermColor entry;
+    vterm_state_get_palette_color(state, index, &entry);
+    if (entry.rgb.red == colour.rgb.red && entry.rgb.green == colour.rgb.green &&
+        entry.rgb.blue == colour.rgb.blue) {
+      return index;
+    }
+  }
+  return 100;  // a colour outside the 16-colour palette
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(SessionOptions options)
+    : rows_(options.rows), columns_(options.columns) {
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    return onSetTermProp(static_cast<int>(prop), value, user);
+  };
+  callbacks.bell = onBell;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(vterm_, onOutput, this);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  child_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (child_ < 0) throw std::runtime_error("forkpty failed");
+  if (child_ == 0) {
+    if (options.standardInputFile) {
+      int fd = open(options.standardInputFile->c_str(), O_RDONLY);
+      if (fd >= 0) {
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+      }
+    }
+    clearenv();
+    setenv("TERM", "xterm-256color", 1);
+    setenv("PATH", "/usr/bin:/bin", 1);
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    execl(KELDRANE_BINARY, KELDRANE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  tcgetattr(master_, &modesAtStart_);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+TerminalSession::~TerminalSession() {
+  if (child_ > 0 && !exitStatus_) {
+    kill(child_, SIGKILL);
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vterm_);
+}
+
+int TerminalSession::onSetTermProp(int prop, void* value, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  auto* v = static_cast<VTermValue*>(value);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = v->boolean != 0;
+  if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = v->number;
+  return 1;
+}
+
+int TerminalSession::onBell(void* user) {
+  static_cast<TerminalSession*>(user)->bells_ += 1;
+  return 1;
+}
+
+void TerminalSession::onOutput(const char* bytes, std::size_t length, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  if (self->master_ >= 0) {
+    [[maybe_unused]] ssize_t ignored = write(self->master_, bytes, length);
+  }
+}
+
+void TerminalSession::send(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pump(1ms);
+    } else {
+      return;
+    }
+  }
+}
+
+bool TerminalSession::pump(std::chrono::milliseconds wait) {
+  if (master_ < 0) return false;
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+  char buffer[8192];
+  bool any = false;
+  for (;;) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    raw_.append(buffer, static_cast<std::size_t>(got));
+    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+    any = true;
+  }
+  vterm_screen_flush_damage(screen_);
+  return any;
+}
+
+bool TerminalSession::waitUntil(const std::function<bool()>& condition,
+                                std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pump(10ms);
+  }
+  return true;
+}
+
+bool TerminalSession::waitForText(int row, int column, std::string_view text,
+                                  std::chrono::milliseconds timeout) {
+  return waitUntil(
+      [&] { return textAt(row, column, static_cast<int>(text.size())) == text; }, timeout);
+}
+
+void TerminalSession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!pump(quiet)) return;
+  }
+}
+
+ScreenCell TerminalSession::cell(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  ScreenCell cell;
+  cell.character = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
+  cell.foreground = paletteIndex(screen_, vterm_, raw.fg, true);
+  cell.background = paletteIndex(screen_, vterm_, raw.bg, false);
+  cell.blink = raw.attrs.blink != 0;
+  return cell;
+}
+
+std::string TerminalSession::textAt(int row, int column, int length) const {
+  std::string text;
+  for (int c = column; c < column + length && c <= columns_; ++c) {
+    appendUtf8(text, cell(row, c).character);
+  }
+  return text;
+}
+
+std::string TerminalSession::rowText(int row) const { return textAt(row, 1, columns_); }
+
+CursorState TerminalSession::cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return CursorState{position.row + 1, position.col + 1, cursorVisible_, cursorShape_};
+}
+
+void TerminalSession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::signal(int number) {
+  if (child_ > 0) kill(child_, number);
+}
+
+void TerminalSession::closeMaster() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+bool TerminalSession::running() {
+  if (exitStatus_) return false;
+  int status = 0;
+  pid_t done = waitpid(child_, &status, WNOHANG);
+  if (done == child_) {
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> TerminalSession::waitForExit(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    pump(10ms);
+  }
+  while (pump(20ms)) {
+  }
+  return exitStatus_;
+}
+
+termios TerminalSession::modes() const {
+  termios now{};
+  tcgetattr(master_, &now);
+  return now;
+}
+
+std::vector<std::pair<int, int>> nonBlankCells(const TerminalSession& session) {
+  std::vector<std::pair<int, int>> cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (session.cell(row, column).character != U' ') cells.emplace_back(row, column);
+    }
+  }
+  return cells;
+}
+
+}  // namespace keldrane::e2e

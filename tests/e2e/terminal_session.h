@@ -1,0 +1,102 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace keldrane::e2e {
+
+using namespace std::chrono_literals;
+
+// One cell as the terminal emulator shows it.
+struct ScreenCell {
+  char32_t character = U' ';
+  int foreground = -1;  // palette index 0..15, or -1 for the default colour
+  int background = -1;
+  bool blink = false;
+};
+
+struct CursorState {
+  int row = 1;  // 1-based, like the program's own positions
+  int column = 1;
+  bool visible = true;
+  int shape = 0;  // libvterm's shape: 1 block, 2 underline, 3 bar
+};
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  std::map<std::string, std::string> environment;  // added to a minimal environment
+  std::optional<std::string> standardInputFile;    // redirect standard input from this file
+};
+
+// The real keldrane binary in a pseudo-terminal, its output fed to libvterm,
+// keys written to the master side.
+class TerminalSession {
+ public:
+  explicit TerminalSession(SessionOptions options = {});
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  void send(std::string_view bytes);
+  // Reads output until the condition holds or the timeout passes; true if it held.
+  bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
+  bool waitForText(int row, int column, std::string_view text,
+                   std::chrono::milliseconds timeout = 5s);
+  // Reads output until nothing arrives for the quiet period.
+  void settle(std::chrono::milliseconds quiet = 150ms, std::chrono::milliseconds limit = 5s);
+
+  std::string rowText(int row) const;  // UTF-8, trailing blanks kept, 1-based
+  std::string textAt(int row, int column, int length) const;
+  ScreenCell cell(int row, int column) const;
+  CursorState cursor() const;
+  int bellCount() const { return bells_; }
+
+  void resize(int rows, int columns);
+  void signal(int number);
+  void closeMaster();
+  // Waits for the program to end; its exit status, or 128 + signal, or nullopt on timeout.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout = 5s);
+  bool running();
+
+  // The pseudo-terminal's modes as they are now (read through the master).
+  termios modes() const;
+  const termios& modesAtStart() const { return modesAtStart_; }
+  const std::string& rawOutput() const { return raw_; }
+
+ private:
+  bool pump(std::chrono::milliseconds wait);
+  static int onSetTermProp(int prop, void* value, void* user);
+  static int onBell(void* user);
+  static void onOutput(const char* bytes, std::size_t length, void* user);
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  std::optional<int> exitStatus_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_;
+  int columns_;
+  bool cursorVisible_ = true;
+  int cursorShape_ = 1;
+  int bells_ = 0;
+  termios modesAtStart_{};
+  std::string raw_;
+};
+
+// Every cell of a 80 x 25 screen that holds a character other than a blank.
+std::vector<std::pair<int, int>> nonBlankCells(const TerminalSession& session);
+
+}  // namespace keldrane::e2e
