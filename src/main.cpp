@@ -2,15 +2,13 @@
 // a run-time error) unwinds to here, where the console is handed back.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <new>
+#include <string>
 
 #include "app/menu.h"
-#include "console/console.h"
-#include "console/key_sources.h"
-#include "console/terminal.h"
+#include "console/host_console.h"
+#include "console/output_stream.h"
 #include "runtime/arithmetic.h"
 #include "runtime/program_end.h"
 
@@ -24,70 +22,41 @@ void echoNo87() {
   if (value == nullptr) return;
   while (*value == ' ' || *value == '\t') ++value;
   if (*value == '\0') return;
-  std::string line = std::string(value) + "\r\n";
-  [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, line.data(), line.size());
+  writeAll(STDOUT_FILENO, std::string(value) + "\r\n");
 }
 
-// Asks the terminal where its cursor is; the top left when it does not answer.
-CursorPosition askCursorPosition(Terminal& terminal, TerminalKeySource* keys) {
-  if (keys == nullptr) return CursorPosition{1, 1};
-  static constexpr char kRequest[] = "\x1b[6n";
-  [[maybe_unused]] ssize_t ignored = write(terminal.outputFd(), kRequest, sizeof kRequest - 1);
-  std::optional<CursorPosition> reply = keys->awaitCursorReport(std::chrono::milliseconds{300});
-  return reply.value_or(CursorPosition{1, 1});
+std::source_location where(std::source_location here = std::source_location::current()) {
+  return here;
 }
 
-// Hands the console back however the run ends.
-class ConsoleGuard {
- public:
-  ConsoleGuard(TextScreen& screen, Terminal& terminal) : screen_(screen), terminal_(terminal) {}
-  ~ConsoleGuard() {
-    if (screen_.keyLabelsOn()) screen_.toggleKeyLabels();
-    terminal_.handBack();
+int report(Console& console, const RunTimeError& error) {
+  try {
+    return reportRunTimeError(console, error);
+  } catch (const ProgramEnd&) {
+    return kErrorExitStatus;
   }
-  ConsoleGuard(const ConsoleGuard&) = delete;
-  ConsoleGuard& operator=(const ConsoleGuard&) = delete;
+}
 
- private:
-  TextScreen& screen_;
-  Terminal& terminal_;
-};
-
-int run() {
-  echoNo87();
-  applyArithmeticSettings();
-  ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
-
-  Terminal terminal(flags.inputIsConsole ? STDIN_FILENO : STDOUT_FILENO, STDOUT_FILENO);
-  terminal.takeOver();
-  std::optional<TerminalKeySource> terminalKeys;
-  std::optional<ByteStreamKeySource> byteKeys;
-  KeySource* source = nullptr;
-  if (flags.inputIsConsole) {
-    source = &terminalKeys.emplace(STDIN_FILENO, terminal.eraseByte());
-  } else {
-    source = &byteKeys.emplace(STDIN_FILENO);
-  }
-  TextScreen screen(askCursorPosition(terminal, terminalKeys ? &*terminalKeys : nullptr));
-  terminal.attach(screen);
-  screen.setListener(&terminal);
-  Keyboard keyboard(*source);
-  Console console(screen, keyboard, flags);
-  ConsoleGuard guard(screen, terminal);
-
+int runMenu(Console& console) {
   try {
     MainMenu(console);
   } catch (const ProgramEnd& end) {
     return end.status();
   } catch (const RunTimeError& error) {
-    try {
-      return reportRunTimeError(console, error);
-    } catch (const ProgramEnd&) {
-      return kErrorExitStatus;
-    }
+    return report(console, error);
+  } catch (const std::bad_alloc&) {
+    return report(console, RunTimeError(ErrorNumber::outOfStringSpace, placeOf(where())));
   }
 }
 
 }  // namespace
 
-int main() { return run(); }
+int main() {
+  echoNo87();
+  applyArithmeticSettings();
+  ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+  HostConsole host(flags);
+  int status = runMenu(host.console());
+  host.handBack();
+  return status;
+}

@@ -1,12 +1,12 @@
 #include "console/terminal.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "console/output_stream.h"
 
 namespace keldrane {
 namespace {
@@ -206,21 +206,6 @@ void Terminal::redrawFully() {
   screenChanged();
 }
 
-void Terminal::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd waitFor{outputFd_, POLLOUT, 0};
-      poll(&waitFor, 1, 100);
-    } else {
-      return;  // the terminal is gone; nothing more can be shown
-    }
-  }
-}
+void Terminal::write(const std::string& bytes) { writeAll(outputFd_, bytes); }
 
 }  // namespace keldrane

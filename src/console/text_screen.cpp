@@ -18,9 +18,9 @@ class TextScreen::Operation {
     }
   }
   ~Operation() {
-    if (--screen_.operationDepth_ == 0 && screen_.listener_ != nullptr) {
-      screen_.listener_->screenChanged();
-    }
+    if (--screen_.operationDepth_ != 0) return;
+    if (screen_.stream_ != nullptr) screen_.stream_->flush();
+    if (screen_.listener_ != nullptr) screen_.listener_->screenChanged();
   }
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
@@ -89,6 +89,10 @@ void TextScreen::showCursorByFlag() {
 // A line end: column 1 of the next row, scrolling rows 1 to 24 from the last
 // text row; from row 25 it goes back into the text window.
 void TextScreen::lineEnd() {
+  if (streaming()) {
+    streamLineEnd();
+    return;
+  }
   cursor_.column = 1;
   if (cursor_.row == kHeight) cursor_.row = kTextRows;
   if (cursor_.row == kTextRows) {
@@ -99,7 +103,36 @@ void TextScreen::lineEnd() {
   if (listener_ != nullptr && !copySuspended_) listener_->lineEnded();
 }
 
+void TextScreen::streamCharacter(std::uint8_t code) {
+  stream_->put(code);
+  streamColumn_ += 1;
+  if (listener_ != nullptr) listener_->characterWritten(code);
+}
+
+void TextScreen::streamLineEnd() {
+  stream_->put(13);
+  stream_->put(10);
+  streamColumn_ = 1;
+  if (listener_ != nullptr) listener_->lineEnded();
+}
+
+void TextScreen::copyText(const Text& text) {
+  Operation operation(*this);
+  for (char character : text) {
+    auto code = static_cast<std::uint8_t>(character);
+    if (stream_ != nullptr) {
+      stream_->put(code);
+      streamColumn_ += 1;
+    }
+    if (listener_ != nullptr) listener_->characterWritten(code);
+  }
+}
+
 void TextScreen::writeCharacter(std::uint8_t code) {
+  if (streaming()) {
+    streamCharacter(code);
+    return;
+  }
   if (cursor_.column == kWidth + 1) lineEnd();
   at(cursor_.row, cursor_.column) = Cell{code, attribute_};
   cursor_.column += 1;
@@ -116,7 +149,7 @@ void TextScreen::performControl(std::uint8_t code) {
     case 9:
       do {
         writeCharacter(32);
-      } while ((cursor_.column - 1) % 8 != 0);
+      } while ((outputColumn() - 1) % 8 != 0);
       break;
     case 10:
     case 13:
@@ -232,7 +265,8 @@ void TextScreen::writeText(const Text& text) {
 void TextScreen::printText(const Text& text) {
   Operation operation(*this);
   auto length = static_cast<int>(text.size());
-  if (cursor_.column > 1 && length > kWidth - cursor_.column + 1) newLine();
+  int column = outputColumn();
+  if (column > 1 && length > kWidth - column + 1) newLine();
   writeText(text);
 }
 
@@ -253,8 +287,8 @@ void TextScreen::tabTo(int column) {
   int target = std::max(column, 0);
   if (target > kWidth) target %= kWidth;
   if (target == 0) target = 1;
-  if (cursor_.column > target) newLine();
-  writeText(Text(static_cast<std::size_t>(target - cursor_.column), ' '));
+  if (outputColumn() > target) newLine();
+  writeText(Text(static_cast<std::size_t>(target - outputColumn()), ' '));
 }
 
 Text TextScreen::repeatChar(int count, const Text& text, std::source_location where) {

@@ -43,6 +43,16 @@ class ScreenListener {
   virtual void lineEnded() {}
 };
 
+// Where printed text goes instead of the cells when standard output is not the
+// console: a plain byte stream, line ends as CR LF.
+class TextStream {
+ public:
+  virtual ~TextStream() = default;
+  virtual void put(std::uint8_t code) = 0;
+  // The end of an operation: what was put must now be written out.
+  virtual void flush() = 0;
+};
+
 // The 80 x 25 character-cell screen: cells, colours, cursor, the scrolling
 // text window of rows 1 to 24 and the key label line on row 25. A pure model;
 // a listener puts it on a real console.
@@ -56,6 +66,10 @@ class TextScreen {
   explicit TextScreen(CursorPosition consoleCursor = {1, 1});
 
   void setListener(ScreenListener* listener) { listener_ = listener; }
+  // From now on printed characters go to the stream, its column counted for
+  // the fit rule and for tabs; clearing and cursor moves still act on the cells.
+  void setStream(TextStream* stream) { stream_ = stream; }
+  bool hasStream() const { return stream_ != nullptr; }
 
   // The operations; integer arguments are 16-bit values. Failing checks raise
   // run-time error 5 "Illegal function call".
@@ -80,7 +94,12 @@ class TextScreen {
 
   // While suspended, written characters reach no listener's copy (the line
   // editor echoes keys on the screen only).
+  // With a stream, suspended characters go to the cells instead.
   void suspendCopy(bool suspended) { copySuspended_ = suspended; }
+  bool copySuspended() const { return copySuspended_; }
+  // Sends text to the copies only (the stream, the printer copy), not to the
+  // cells: the finished line of the line editor.
+  void copyText(const Text& text);
 
   // Inspection.
   const Cell& cell(int row, int column) const;
@@ -95,6 +114,10 @@ class TextScreen {
 
   void scrollTextWindow();
   void lineEnd();
+  bool streaming() const { return stream_ != nullptr && !copySuspended_; }
+  int outputColumn() const { return streaming() ? streamColumn_ : cursor_.column; }
+  void streamCharacter(std::uint8_t code);
+  void streamLineEnd();
   void writeCharacter(std::uint8_t code);
   void performControl(std::uint8_t code);
   void blankRow(int row);
@@ -115,6 +138,8 @@ class TextScreen {
   bool copySuspended_ = false;
   int operationDepth_ = 0;
   ScreenListener* listener_ = nullptr;
+  TextStream* stream_ = nullptr;
+  int streamColumn_ = 1;
 };
 
 }  // namespace keldrane

@@ -1,0 +1,78 @@
+#include "console/host_console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace keldrane {
+namespace {
+
+constexpr std::chrono::milliseconds kCursorReplyTimeout{300};
+
+int openControllingTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+}  // namespace
+
+HostConsole::HostConsole(ConsoleFlags flags) {
+  int terminalFd = -1;
+  if (flags.inputIsConsole) {
+    terminalFd = STDIN_FILENO;
+  } else if (flags.outputIsConsole) {
+    terminalFd = STDOUT_FILENO;
+  } else {
+    ownedTerminalFd_ = openControllingTerminal();
+    terminalFd = ownedTerminalFd_;
+  }
+  int drawFd = terminalFd;
+  if (flags.outputIsConsole) {
+    drawFd = STDOUT_FILENO;
+  } else if (flags.inputIsConsole) {
+    ownedTerminalFd_ = openControllingTerminal();
+    drawFd = ownedTerminalFd_ >= 0 ? ownedTerminalFd_ : STDIN_FILENO;
+  }
+
+  if (terminalFd >= 0) {
+    terminal_.emplace(terminalFd, drawFd);
+    terminal_->takeOver();
+  }
+  if (flags.inputIsConsole) {
+    terminalKeys_.emplace(STDIN_FILENO, terminal_->eraseByte());
+  } else {
+    byteKeys_.emplace(STDIN_FILENO);
+  }
+  if (!flags.outputIsConsole) stream_.emplace(STDOUT_FILENO);
+
+  screen_ = std::make_unique<TextScreen>(askCursorPosition());
+  if (terminal_) {
+    terminal_->attach(*screen_);
+    screen_->setListener(&*terminal_);
+  }
+  if (stream_) screen_->setStream(&*stream_);
+  KeySource& source = terminalKeys_ ? static_cast<KeySource&>(*terminalKeys_) : *byteKeys_;
+  keyboard_ = std::make_unique<Keyboard>(source);
+  console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);
+}
+
+HostConsole::~HostConsole() {
+  handBack();
+  if (ownedTerminalFd_ >= 0) close(ownedTerminalFd_);
+}
+
+CursorPosition HostConsole::askCursorPosition() {
+  if (!terminal_) return CursorPosition{1, 1};
+  std::optional<TerminalKeySource> probe;
+  TerminalKeySource* keys = terminalKeys();
+  if (keys == nullptr) keys = &probe.emplace(terminal_->inputFd());
+  static constexpr char kRequest[] = "\x1b[6n";
+  writeAll(terminal_->outputFd(), std::string(kRequest, sizeof kRequest - 1));
+  return keys->awaitCursorReport(kCursorReplyTimeout).value_or(CursorPosition{1, 1});
+}
+
+void HostConsole::handBack() {
+  if (handedBack_) return;
+  handedBack_ = true;
+  if (screen_ && screen_->keyLabelsOn()) screen_->toggleKeyLabels();
+  if (stream_) stream_->flush();
+  if (terminal_) terminal_->handBack();
+}
+
+}  // namespace keldrane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "console/console.h"
+#include "console/key_sources.h"
+#include "console/output_stream.h"
+#include "console/terminal.h"
+#include "console/text_screen.h"
+
+namespace keldrane {
+
+// The console of a real run, put together from the console flags: keys from
+// the terminal or from redirected standard input, printed text on the terminal
+// or on redirected standard output, and the screen drawn on the controlling
+// terminal when there is one.
+class HostConsole {
+ public:
+  explicit HostConsole(ConsoleFlags flags);
+  ~HostConsole();
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  Console& console() { return *console_; }
+  Terminal* terminal() { return terminal_ ? &*terminal_ : nullptr; }
+  TerminalKeySource* terminalKeys() { return terminalKeys_ ? &*terminalKeys_ : nullptr; }
+
+  // The end common to all paths: the key label line off, the cursor shown in
+  // the user's shape, the terminal's modes as they were, the output flushed.
+  void handBack();
+
+ private:
+  CursorPosition askCursorPosition();
+
+  int ownedTerminalFd_ = -1;
+  std::optional<Terminal> terminal_;
+  std::optional<TerminalKeySource> terminalKeys_;
+  std::optional<ByteStreamKeySource> byteKeys_;
+  std::optional<FileTextStream> stream_;
+  std::unique_ptr<TextScreen> screen_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Console> console_;
+  bool handedBack_ = false;
+};
+
+}  // namespace keldrane
