@@ -82,10 +82,17 @@ struct PlateCapacitorValues {
   Single capacitance = 0;
 };
 
+// The dielectric thickness from mils to millimetres, rounded at each step as
+// both plate formulas do.
+Single millimetresFromMils(Single thickness) {
+  thickness = storeSingle(ext(thickness) / ext(kMilsPerInch));
+  thickness = storeSingle(ext(thickness) * ext(kMillimetresPerInch));
+  return thickness;
+}
+
 Single computeCapacitance(PlateCapacitorValues values) {
   values.area = storeSingle(ext(values.area) * ext(kSquareCentimetresPerSquareInch));
-  values.thickness = storeSingle(ext(values.thickness) / ext(kMilsPerInch));
-  values.thickness = storeSingle(ext(values.thickness) * ext(kMillimetresPerInch));
+  values.thickness = millimetresFromMils(values.thickness);
   values.capacitance = storeSingle(ext(values.area) * ext(values.k));
   values.capacitance = storeSingle(ext(values.capacitance) / ext(values.thickness) * ext(kTen));
   values.capacitance = storeSingle(ext(values.capacitance) * ext(kPermittivityFactor));
@@ -100,8 +107,7 @@ const CalculatorLayout<PlateCapacitorValues, 3> kCapacitanceLayout{
     {kContinueWithoutTrailingBlank, LineEnding::ends}};
 
 Single computePlateArea(PlateCapacitorValues values) {
-  values.thickness = storeSingle(ext(values.thickness) / ext(kMilsPerInch));
-  values.thickness = storeSingle(ext(values.thickness) * ext(kMillimetresPerInch));
+  values.thickness = millimetresFromMils(values.thickness);
   values.area = storeSingle(ext(values.capacitance) / ext(kPermittivityFactor));
   values.area = storeSingle(ext(values.area) * ext(values.thickness) / ext(kTen));
   values.area = storeSingle(ext(values.area) / ext(values.k));
