@@ -1,5 +1,6 @@
 #include "console/number_format.h"
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -72,15 +73,20 @@ Decimal sevenDigits(Single magnitude) {
   return {kept, lastPower};
 }
 
-// The characters of a digit string; returns how many.
-int spellDigits(std::uint32_t digits, char* out) {
-  char reversed[kMostDigits + 1];
+// Room for the decimal digits of any 32-bit value, although at most seven occur.
+using DigitChars = std::array<char, 10>;
+
+// The characters of a digit string, most significant first; returns how many.
+int spellDigits(std::uint32_t digits, DigitChars& out) {
+  DigitChars reversed;
   int count = 0;
   do {
-    reversed[count++] = static_cast<char>('0' + digits % 10);
+    reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + digits % 10);
     digits /= 10;
   } while (digits != 0);
-  for (int i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  for (int i = 0; i < count; ++i) {
+    out[static_cast<std::size_t>(i)] = reversed[static_cast<std::size_t>(count - 1 - i)];
+  }
   return count;
 }
 
@@ -166,9 +172,9 @@ std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer) {
     out = layOutBody(digits, count, 1 - count, out);
   } else {
     const Decimal decimal = sevenDigits(singleFromBits(magnitudeBits));
-    char digits[kMostDigits];
+    DigitChars digits;
     const int count = spellDigits(decimal.digits, digits);
-    out = layOutBody(digits, count, decimal.exponent, out);
+    out = layOutBody(digits.data(), count, decimal.exponent, out);
   }
   return static_cast<std::size_t>(out - buffer.data());
 }
