@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/terminal_signals.h"
+
 namespace keldrane {
 namespace {
 
@@ -47,6 +49,12 @@ HostConsole::HostConsole(ConsoleFlags flags) {
     screen_->setListener(&*terminal_);
   }
   if (stream_) screen_->setStream(&*stream_);
+  if (terminal_) {
+    // A resize or a resume wakes a waiting key source, which redraws at once.
+    Wakeup wakeup{TerminalSignals::wakeFd(), [this] { terminal_->screenChanged(); }};
+    if (terminalKeys_) terminalKeys_->setWakeup(wakeup);
+    if (byteKeys_) byteKeys_->setWakeup(wakeup);
+  }
   KeySource& source = terminalKeys_ ? static_cast<KeySource&>(*terminalKeys_) : *byteKeys_;
   keyboard_ = std::make_unique<Keyboard>(source);
   console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);

@@ -11,11 +11,20 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Whether fd has something to read within the timeout (negative: no limit).
-// With a wake descriptor, returns also when that one becomes readable.
 int pollTimeout(milliseconds timeout) {
   if (timeout.count() < 0) return -1;
   return static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+}
+
+// Blocks until fd has something to read or the timeout passes (negative: no
+// limit); returns early, after its action, when the wakeup fires.
+void waitForReadable(int fd, const Wakeup& wakeup, milliseconds timeout) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeup.fd, POLLIN, 0}};
+  nfds_t count = wakeup.fd >= 0 ? 2 : 1;
+  int result = poll(fds, count, pollTimeout(timeout));
+  if (result > 0 && count == 2 && (fds[1].revents & POLLIN) != 0 && wakeup.onWake) {
+    wakeup.onWake();
+  }
 }
 
 }  // namespace
@@ -23,11 +32,6 @@ int pollTimeout(milliseconds timeout) {
 TerminalKeySource::TerminalKeySource(int inputFd, std::uint8_t eraseByte)
     : inputFd_(inputFd), lastFeed_(std::chrono::steady_clock::now()) {
   decoder_.setEraseByte(eraseByte);
-}
-
-void TerminalKeySource::setWakeup(int fd, std::function<void()> onWake) {
-  wakeFd_ = fd;
-  onWake_ = std::move(onWake);
 }
 
 void TerminalKeySource::ageDecoder() {
@@ -92,10 +96,7 @@ void TerminalKeySource::waitForInput(milliseconds timeout) {
     milliseconds flush = decoder_.timeUntilFlush();
     if (timeout.count() < 0 || flush < timeout) timeout = flush;
   }
-  pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  nfds_t count = wakeFd_ >= 0 ? 2 : 1;
-  int result = poll(fds, count, pollTimeout(timeout));
-  if (result > 0 && count == 2 && (fds[1].revents & POLLIN) != 0 && onWake_) onWake_();
+  waitForReadable(inputFd_, wakeup_, timeout);
 }
 
 std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds timeout) {
@@ -139,8 +140,7 @@ KeySource::Arrivals ByteStreamKeySource::collect() {
 
 void ByteStreamKeySource::waitForInput(milliseconds timeout) {
   if (ended_) return;
-  pollfd ready{inputFd_, POLLIN, 0};
-  poll(&ready, 1, pollTimeout(timeout));
+  waitForReadable(inputFd_, wakeup_, timeout);
 }
 
 }  // namespace keldrane

@@ -10,6 +10,13 @@
 
 namespace keldrane {
 
+// A second descriptor that wakes a wait (a self-pipe written by signal
+// handlers), and what to do when it does.
+struct Wakeup {
+  int fd = -1;
+  std::function<void()> onWake;
+};
+
 // Keys from the terminal: its bytes through the KeyDecoder, read without
 // blocking; waiting is a poll() on the terminal, so an idle program uses no CPU.
 class TerminalKeySource final : public KeySource {
@@ -20,9 +27,7 @@ class TerminalKeySource final : public KeySource {
   void waitForInput(std::chrono::milliseconds timeout) override;
   bool atEnd() const override { return ended_; }
 
-  // Another descriptor that wakes a wait (a self-pipe written by signal
-  // handlers) and what to do when it does.
-  void setWakeup(int fd, std::function<void()> onWake);
+  void setWakeup(Wakeup wakeup) { wakeup_ = std::move(wakeup); }
 
   // Asks for the terminal's cursor position (CSI 6n must already be written)
   // and waits for the reply at most the timeout; keys that arrive meanwhile stay queued.
@@ -36,8 +41,7 @@ class TerminalKeySource final : public KeySource {
   void ageDecoder();
 
   int inputFd_;
-  int wakeFd_ = -1;
-  std::function<void()> onWake_;
+  Wakeup wakeup_;
   KeyDecoder decoder_;
   Arrivals pending_;
   std::optional<CursorPosition> cursorReport_;
@@ -55,9 +59,11 @@ class ByteStreamKeySource final : public KeySource {
   void waitForInput(std::chrono::milliseconds timeout) override;
   bool atEnd() const override { return ended_; }
   bool isByteStream() const override { return true; }
+  void setWakeup(Wakeup wakeup) { wakeup_ = std::move(wakeup); }
 
  private:
   int inputFd_;
+  Wakeup wakeup_;
   bool ended_ = false;
 };
 

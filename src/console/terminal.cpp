@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/output_stream.h"
+#include "console/terminal_signals.h"
 
 namespace keldrane {
 namespace {
@@ -165,6 +166,7 @@ void Terminal::takeOver() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(inputFd_, TCSANOW, &raw);
+    TerminalSignals::install(inputFd_, saved_, raw);
   }
   takenOver_ = true;
   refreshSize();
@@ -173,6 +175,7 @@ void Terminal::takeOver() {
 void Terminal::handBack() {
   if (!takenOver_) return;
   takenOver_ = false;
+  TerminalSignals::uninstall();
   std::string out = "\x1b[0m";
   if (screen_ != nullptr) {
     CursorPosition cursor = screen_->cursorPosition();
@@ -187,7 +190,14 @@ void Terminal::handBack() {
 }
 
 void Terminal::screenChanged() {
-  if (takenOver_ && screen_ != nullptr) painter_.paint(*screen_);
+  if (!takenOver_ || screen_ == nullptr) return;
+  SignalEvents events = TerminalSignals::takeEvents();
+  if (events.resized) {
+    refreshSize();
+    painter_.invalidate();
+  }
+  if (events.resumed) painter_.invalidate();
+  painter_.paint(*screen_);
 }
 
 void Terminal::bell() {
