@@ -44,7 +44,7 @@ std::uint16_t controlWord() {
 }
 
 void setControlWord(std::uint16_t word) {
-  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(word));
+  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(word) : "memory");
 }
 
 }  // namespace x87

@@ -25,7 +25,7 @@ struct ErrorPlace {
   friend bool operator==(const ErrorPlace&, const ErrorPlace&) = default;
 };
 
-// The place of a call site; stable for a given source file, function and line.
+// The place of a call site; stable for a given source file and line.
 ErrorPlace placeOf(std::source_location where);
 
 // "SSSS:OOOO" in upper-case hexadecimal.

@@ -48,7 +48,7 @@ TEST_F(ArithmeticTest, SettingsRestoreFullPrecisionAndNearestRounding) {
 
   // 53-bit precision and upward rounding, as a library might leave them.
   const std::uint16_t doublePrecisionControlWord = 0x027F;
-  __asm__ volatile("fldcw %0" : : "m"(doublePrecisionControlWord));
+  __asm__ volatile("fldcw %0" : : "m"(doublePrecisionControlWord) : "memory");
   std::fesetround(FE_UPWARD);
   ASSERT_FALSE(arithmeticSettingsInPlace());
   ASSERT_NE(opaque(one) + opaque(ulp), exactSum) << "the disturbed settings should lose the bit";

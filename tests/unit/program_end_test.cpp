@@ -67,7 +67,7 @@ TEST(ProgramEndTest, ReportOfAnUnknownNumberIsUnprintable) {
 
 TEST(ProgramEndTest, ReportPutsTheArithmeticSettingsBack) {
   const std::uint16_t singlePrecisionControlWord = 0x007F;
-  __asm__ volatile("fldcw %0" : : "m"(singlePrecisionControlWord));
+  __asm__ volatile("fldcw %0" : : "m"(singlePrecisionControlWord) : "memory");
   ASSERT_FALSE(arithmeticSettingsInPlace());
   RecordingConsole console(false);
   reportRunTimeError(console, RunTimeError(ErrorNumber::overflow, {}));
