@@ -117,6 +117,7 @@ void TerminalPainter::paint(const TextScreen& screen) {
     penRow_ = 1;
     penColumn_ = 1;
     penAttribute_ = -1;
+    cursorKnown_ = false;  // a resumed terminal shows the cursor again
     for (Shown& shown : shown_) shown.known = false;
   }
   int rows = std::min(visibleRows_, TextScreen::kHeight);

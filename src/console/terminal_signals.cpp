@@ -62,21 +62,33 @@ void onFatalSignal(int number) {
   raise(number);
 }
 
+void takeOverFromHandler() {
+  tcsetattr(state.terminalFd, TCSADRAIN, &state.raw);
+  state.resumed = 1;
+  wake();
+}
+
 void onStop(int) {
   int saved = errno;
   handBackFromHandler();
   signal(SIGTSTP, SIG_DFL);
+  // The handler runs with SIGTSTP blocked; unblocked, the default action
+  // happens inside raise() instead of re-entering this handler on return.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  // Running again after SIGCONT.
+  // Running again: after SIGCONT, or at once when the stop was discarded (the
+  // kernel ignores it for an orphaned process group).
   signal(SIGTSTP, onStop);
+  takeOverFromHandler();
   errno = saved;
 }
 
 void onContinue(int) {
   int saved = errno;
-  tcsetattr(state.terminalFd, TCSADRAIN, &state.raw);
-  state.resumed = 1;
-  wake();
+  takeOverFromHandler();
   errno = saved;
 }
 
