@@ -1,22 +1,400 @@
 #include "console/key_decoder.h"
 
-namespace keldrane {
+#include <array>
 
-// Plain bytes only for now: every byte is a key with scan code 0, except that
-// the erase byte is Backspace and an Esc sequence is dropped whole.
+#include "console/cp437.h"
+#include "console/key_tables.h"
+
+// Host keys for the PC's special combinations. Terminals have no Break,
+// NumLock-with-Ctrl or PrtSc-with-Ctrl of their own, so these stand for them:
+//
+//   PC key         kitty keyboard protocol            any terminal
+//   Ctrl+Break     Ctrl+Pause, Ctrl+Scroll Lock       Ctrl+Alt+B
+//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S
+//   Ctrl+PrtSc     Print Screen, with or without Ctrl Ctrl+Alt+P
+//
+// Pause alone pauses and Ctrl+Pause breaks, as on a PC keyboard. Print Screen
+// counts without Ctrl too, since desktops often take one of the two for
+// themselves. The Ctrl+Alt letters arrive as Esc and a control byte (or as
+// xterm's 8-bit meta character, U+0080 plus the control byte) in every
+// terminal without configuration; the PC has no key for Ctrl+Alt with a
+// letter, so they take nothing from the editor: Ctrl+Alt with any other
+// letter is dropped.
+//
+// Other choices:
+// - Plain typed characters carry the scan code of their US-layout key; a
+//   character from outside ASCII has scan code 0, as on a PC where such a
+//   character is typed with Alt and the numeric keypad.
+// - 0x7F and the erase byte are Backspace. When the erase byte is 0x7F, 0x08
+//   comes from Ctrl+H or Ctrl+Backspace, which legacy terminals do not tell
+//   apart; it is Ctrl+H (8), which the editor treats as Backspace as well.
+//   Ctrl+Backspace (127) comes from the terminals that report it distinctly.
+// - A bracketed paste is typed text: a line end, Esc or other control code in
+//   it is dropped, so that a paste never finishes or erases an entry; Tab stays.
+// - Terminal string replies (OSC, DCS) are never asked for, so Esc with ] or P
+//   is Alt with that key.
+
+namespace keldrane {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr int kPasteBegin = 200;
+constexpr int kModifyOtherKeys = 27;  // xterm: CSI 27;m;code ~
+
+enum class HostKey { ctrlBreak, pause, printerCopy };
+
+DecodedInput keyInput(KeyPress key) {
+  DecodedInput input;
+  input.key = key;
+  return input;
+}
+
+DecodedInput hostInput(HostKey host) {
+  DecodedInput input;
+  switch (host) {
+    case HostKey::ctrlBreak:
+      input.key = KeyPress{0, 0};
+      break;
+    case HostKey::pause:
+      input.kind = DecodedInput::Kind::pauseRequest;
+      break;
+    case HostKey::printerCopy:
+      input.key = KeyPress{0, ScanCode::ctrlPrtSc};
+      input.printerCopy = true;
+      break;
+  }
+  return input;
+}
+
+std::optional<DecodedInput> keyInput(std::optional<KeyPress> key) {
+  if (!key) return std::nullopt;
+  return keyInput(*key);
+}
+
+std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
+  switch (letter | 0x20) {
+    case 'b':
+      return hostInput(HostKey::ctrlBreak);
+    case 's':
+      return hostInput(HostKey::pause);
+    case 'p':
+      return hostInput(HostKey::printerCopy);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<DecodedInput> namedInput(TerminalKey key, Modifiers modifiers) {
+  return keyInput(pcKeyOf(key, modifiers));
+}
+
+std::optional<DecodedInput> namedInput(std::optional<NamedKey> named, Modifiers modifiers) {
+  if (!named) return std::nullopt;
+  return namedInput(named->key, combine(named->implied, modifiers));
+}
+
+// A printable ASCII character with modifiers.
+std::optional<DecodedInput> characterInput(std::uint8_t character, Modifiers modifiers) {
+  if (modifiers.ctrl && modifiers.alt) return ctrlAltLetterInput(character);
+  return keyInput(pcKeyOfCharacter(character, modifiers));
+}
+
+// Alt (Esc first, or the 8-bit meta bit) with a control byte.
+std::optional<DecodedInput> altControlInput(std::uint8_t byte, std::uint8_t eraseByte) {
+  constexpr Modifiers kAlt{.alt = true};
+  if (byte == 0x7F || byte == eraseByte) return namedInput(TerminalKey::backspace, kAlt);
+  switch (byte) {
+    case 9:
+      return namedInput(TerminalKey::tab, kAlt);
+    case 13:
+      return namedInput(TerminalKey::enter, kAlt);
+    case kEsc:
+      return namedInput(TerminalKey::escape, kAlt);
+    default:
+      break;
+  }
+  if (byte >= 1 && byte <= 26) return ctrlAltLetterInput(static_cast<std::uint8_t>('a' + byte - 1));
+  return std::nullopt;
+}
+
+std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
+  constexpr int kScrollLock = 57359, kNumLock = 57360, kPrintScreen = 57361, kPause = 57362;
+  if (modifiers.alt) return std::nullopt;
+  switch (code) {
+    case kPause:
+      return hostInput(modifiers.ctrl ? HostKey::ctrlBreak : HostKey::pause);
+    case kPrintScreen:
+      return hostInput(HostKey::printerCopy);
+    case kScrollLock:
+      if (modifiers.ctrl) return hostInput(HostKey::ctrlBreak);
+      return std::nullopt;
+    case kNumLock:
+      if (modifiers.ctrl) return hostInput(HostKey::pause);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key that the kitty protocol (CSI code;m u) or xterm's modifyOtherKeys
+// (CSI 27;m;code ~) reports by its Unicode code.
+std::optional<DecodedInput> codedKeyInput(int code, Modifiers modifiers) {
+  if (auto host = kittyHostInput(code, modifiers)) return host;
+  if (auto key = keyOfKittyCode(code)) return namedInput(*key, modifiers);
+  if (code >= 0x20 && code < 0x7F)
+    return characterInput(static_cast<std::uint8_t>(code), modifiers);
+  if (code >= 0xA0 && !modifiers.ctrl && !modifiers.alt) {
+    if (auto character = unicodeToCp437(static_cast<char32_t>(code))) {
+      return keyInput(KeyPress{*character, 0});
+    }
+  }
+  return std::nullopt;
+}
+
+// A CSI or SS3 sequence as read: parameters with their ':' sub-parameters.
+struct Sequence {
+  static constexpr int kMaxParameters = 8;
+  static constexpr int kMaxSubParameters = 3;
+  static constexpr int kAbsent = -1;
+
+  bool ss3 = false;
+  char prefix = 0;  // a private marker < = > ?, or [ for the Linux console's F1 to F5
+  char intermediate = 0;
+  char final = 0;
+  int count = 0;
+  bool malformed = false;
+  std::array<std::array<int, kMaxSubParameters>, kMaxParameters> parameters{};
+
+  int parameter(int index, int sub, int fallback) const {
+    if (index >= count) return fallback;
+    int value = parameters[static_cast<std::size_t>(index)][static_cast<std::size_t>(sub)];
+    return value == kAbsent ? fallback : value;
+  }
+};
+
+enum class ParseStatus { complete, incomplete, broken };
+
+struct Parse {
+  ParseStatus status = ParseStatus::incomplete;
+  std::size_t length = 0;  // complete: the whole sequence; broken: the bytes before the fault
+  Sequence sequence;
+};
+
+bool isParameterByte(std::uint8_t byte) {
+  return byte >= 0x30 && byte <= 0x3F;
+}
+bool isIntermediateByte(std::uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+bool isFinalByte(std::uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+class SequenceParser {
+ public:
+  explicit SequenceParser(bool ss3) { sequence_.ss3 = ss3; }
+
+  // Reads the bytes after Esc and the introducer ([ or O).
+  Parse parse(std::string_view bytes) {
+    constexpr std::size_t kIntroducer = 2;
+    std::size_t i = 0;
+    if (!sequence_.ss3 && !bytes.empty()) {
+      auto first = static_cast<std::uint8_t>(bytes[0]);
+      if (first == '[') return linuxConsoleKey(bytes);
+      if (first >= '<' && first <= '?') {
+        sequence_.prefix = static_cast<char>(first);
+        i = 1;
+      }
+    }
+    for (; i < bytes.size(); ++i) {
+      auto byte = static_cast<std::uint8_t>(bytes[i]);
+      if (isParameterByte(byte)) {
+        addParameterByte(byte);
+      } else if (isIntermediateByte(byte) && !sequence_.ss3) {
+        // rxvt ends Shift with an editing key in $, which is otherwise an
+        // intermediate byte.
+        if (byte == '$' && sequence_.prefix == 0) return complete(byte, kIntroducer + i + 1);
+        if (sequence_.intermediate != 0) sequence_.malformed = true;
+        sequence_.intermediate = static_cast<char>(byte);
+      } else if (isFinalByte(byte)) {
+        return complete(byte, kIntroducer + i + 1);
+      } else {
+        return Parse{ParseStatus::broken, kIntroducer + i, sequence_};
+      }
+    }
+    return Parse{ParseStatus::incomplete, 0, sequence_};
+  }
+
+ private:
+  Parse linuxConsoleKey(std::string_view bytes) {
+    if (bytes.size() < 2) return Parse{ParseStatus::incomplete, 0, sequence_};
+    sequence_.prefix = '[';
+    auto byte = static_cast<std::uint8_t>(bytes[1]);
+    if (!isFinalByte(byte)) return Parse{ParseStatus::broken, 3, sequence_};
+    return complete(byte, 4);
+  }
+
+  void addParameterByte(std::uint8_t byte) {
+    constexpr int kLargest = 1'000'000;  // larger numbers are nonsense; keep them from overflowing
+    if (sequence_.count == 0) startParameter();
+    if (byte >= '0' && byte <= '9') {
+      int& value = current();
+      if (value == Sequence::kAbsent) value = 0;
+      if (value < kLargest) value = value * 10 + (byte - '0');
+    } else if (byte == ';') {
+      startParameter();
+    } else if (byte == ':') {
+      if (++sub_ >= Sequence::kMaxSubParameters) {
+        sequence_.malformed = true;
+        sub_ = Sequence::kMaxSubParameters - 1;
+      }
+    } else {
+      sequence_.malformed = true;  // a private marker after the start
+    }
+  }
+
+  void startParameter() {
+    sub_ = 0;
+    if (sequence_.count == Sequence::kMaxParameters) {
+      sequence_.malformed = true;
+      return;
+    }
+    sequence_.parameters[static_cast<std::size_t>(sequence_.count)].fill(Sequence::kAbsent);
+    ++sequence_.count;
+  }
+
+  int& current() {
+    return sequence_
+        .parameters[static_cast<std::size_t>(sequence_.count - 1)][static_cast<std::size_t>(sub_)];
+  }
+
+  Parse complete(std::uint8_t final, std::size_t length) {
+    sequence_.final = static_cast<char>(final);
+    return Parse{ParseStatus::complete, length, sequence_};
+  }
+
+  Sequence sequence_;
+  int sub_ = 0;
+};
+
+// The modifiers of the parameter at index, as xterm and kitty encode them.
+Modifiers modifiersAt(const Sequence& sequence, int index) {
+  return modifiersOfParameter(sequence.parameter(index, 0, 1));
+}
+
+// CSI code[:alternates];m[:event] u from the kitty keyboard protocol.
+std::optional<DecodedInput> kittyKeyInput(const Sequence& sequence, Modifiers extra) {
+  constexpr int kRelease = 3;
+  if (sequence.parameter(1, 1, 1) == kRelease) return std::nullopt;
+  return codedKeyInput(sequence.parameter(0, 0, -1), combine(modifiersAt(sequence, 1), extra));
+}
+
+// CSI n;m ~ and rxvt's CSI n ^ (Ctrl), n $ (Shift), n @ (Ctrl+Shift).
+std::optional<DecodedInput> numberedKeyInput(const Sequence& sequence, Modifiers extra) {
+  int number = sequence.parameter(0, 0, -1);
+  if (sequence.final == '~' && number == kModifyOtherKeys) {
+    return codedKeyInput(sequence.parameter(2, 0, -1), combine(modifiersAt(sequence, 1), extra));
+  }
+  Modifiers modifiers = extra;
+  switch (sequence.final) {
+    case '~':
+      modifiers = combine(modifiers, modifiersAt(sequence, 1));
+      break;
+    case '^':
+      modifiers.ctrl = true;
+      break;
+    case '$':
+      modifiers.shift = true;
+      break;
+    default:
+      modifiers.ctrl = modifiers.shift = true;
+      break;
+  }
+  return namedInput(keyOfCsiNumber(number), modifiers);
+}
+
+// CSI X and CSI 1;m X. Any other first parameter is no key (a stray report).
+std::optional<DecodedInput> letterKeyInput(const Sequence& sequence, Modifiers extra) {
+  if (sequence.count > 2 || sequence.parameter(0, 0, 1) != 1) return std::nullopt;
+  return namedInput(keyOfCsiFinal(sequence.final), combine(modifiersAt(sequence, 1), extra));
+}
+
+std::optional<DecodedInput> controlSequenceInput(const Sequence& sequence, Modifiers extra) {
+  if (sequence.malformed) return std::nullopt;
+  if (sequence.prefix == '[') return namedInput(keyOfLinuxConsoleFinal(sequence.final), extra);
+  if (sequence.prefix == '?' && sequence.final == 'u' && sequence.intermediate == 0) {
+    DecodedInput input;
+    input.kind = DecodedInput::Kind::kittyFlags;
+    input.flags = sequence.parameter(0, 0, 0);
+    return input;
+  }
+  if (sequence.prefix != 0 || sequence.intermediate != 0) return std::nullopt;
+  switch (sequence.final) {
+    case 'u':
+      return kittyKeyInput(sequence, extra);
+    case '~':
+    case '^':
+    case '$':
+    case '@':
+      return numberedKeyInput(sequence, extra);
+    default:
+      return letterKeyInput(sequence, extra);
+  }
+}
+
+// SS3 X, and the SS3 m X of older xterms with a modifier.
+std::optional<DecodedInput> ss3Input(const Sequence& sequence, Modifiers extra) {
+  if (sequence.malformed || sequence.count > 2) return std::nullopt;
+  Modifiers modifiers =
+      sequence.count == 0 ? extra : combine(modifiersAt(sequence, sequence.count - 1), extra);
+  return namedInput(keyOfSs3Final(sequence.final), modifiers);
+}
+
+bool isCursorReport(const Sequence& sequence) {
+  return sequence.final == 'R' && (sequence.prefix == 0 || sequence.prefix == '?') &&
+         sequence.intermediate == 0 && !sequence.malformed && sequence.count >= 2;
+}
+
+bool isPasteBegin(const Sequence& sequence) {
+  return sequence.final == '~' && sequence.prefix == 0 && sequence.intermediate == 0 &&
+         sequence.count == 1 && sequence.parameter(0, 0, -1) == kPasteBegin;
+}
+
+// The number of bytes of a UTF-8 sequence by its lead byte; 0 for a byte that
+// cannot start one.
+std::size_t utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool isValidCodePoint(char32_t code, std::size_t length) {
+  constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length]) return false;  // an overlong form
+  if (code >= 0xD800 && code <= 0xDFFF) return false;
+  return code <= 0x10FFFF;
+}
+
+}  // namespace
+
 void KeyDecoder::feed(std::string_view bytes) {
+  if (bytes.empty()) return;
   partial_.append(bytes);
   decodeAvailable(false);
 }
 
-void KeyDecoder::advance(std::chrono::milliseconds elapsed) {
+void KeyDecoder::advance(milliseconds elapsed) {
   partialAge_ += elapsed;
-  if (!partial_.empty() && partialAge_ >= kEscapeTimeout) decodeAvailable(true);
+  if (hasPartial() && partialAge_ >= kEscapeTimeout) decodeAvailable(true);
 }
 
-std::chrono::milliseconds KeyDecoder::timeUntilFlush() const {
-  if (partial_.empty()) return std::chrono::milliseconds::max();
-  return partialAge_ >= kEscapeTimeout ? std::chrono::milliseconds{0} : kEscapeTimeout - partialAge_;
+milliseconds KeyDecoder::timeUntilFlush() const {
+  if (!hasPartial()) return milliseconds::max();
+  return partialAge_ >= kEscapeTimeout ? milliseconds{0} : kEscapeTimeout - partialAge_;
 }
 
 DecodedInput KeyDecoder::takeInput() {
@@ -25,54 +403,147 @@ DecodedInput KeyDecoder::takeInput() {
   return input;
 }
 
-void KeyDecoder::emitKey(std::uint8_t character, std::uint8_t scanCode, bool printerCopy) {
-  DecodedInput input;
-  input.key = KeyPress{character, scanCode};
-  input.printerCopy = printerCopy;
-  decoded_.push_back(input);
+void KeyDecoder::emit(std::optional<DecodedInput> input) {
+  if (input) decoded_.push_back(*input);
 }
 
-void KeyDecoder::decodeAvailable(bool flushPartial) {
-  std::size_t i = 0;
-  while (i < partial_.size()) {
-    auto byte = static_cast<std::uint8_t>(partial_[i]);
-    if (byte == 0x1B) {
-      if (i + 1 >= partial_.size()) {
-        if (!flushPartial) break;
-        emitKey(27, 1);
-        ++i;
-        continue;
-      }
-      // Drop a CSI or SS3 sequence whole.
-      std::size_t j = i + 1;
-      char kind = partial_[j];
-      if (kind == '[' || kind == 'O') {
-        ++j;
-        while (j < partial_.size() && (static_cast<std::uint8_t>(partial_[j]) < 0x40 ||
-                                       static_cast<std::uint8_t>(partial_[j]) > 0x7E)) {
-          ++j;
-        }
-        if (j >= partial_.size()) {
-          if (!flushPartial) break;
-          i = j;
-          continue;
-        }
-        i = j + 1;
-        continue;
-      }
-      emitKey(27, 1);
-      ++i;
-      continue;
-    }
-    if (byte == eraseByte_ || byte == 0x7F) {
-      emitKey(8, 14);
-    } else {
-      emitKey(byte, 0);
-    }
-    ++i;
+void KeyDecoder::decodeAvailable(bool flush) {
+  std::string_view bytes = partial_;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t used = decodeOne(bytes.substr(done), flush);
+    if (used == 0) break;
+    done += used;
   }
-  partial_.erase(0, i);
-  partialAge_ = std::chrono::milliseconds{0};
+  partial_.erase(0, done);
+  partialAge_ = milliseconds{0};
+  if (flush) skippingOverlong_ = false;
+}
+
+std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
+  auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (skippingOverlong_) {
+    if (isParameterByte(byte) || isIntermediateByte(byte)) return 1;
+    skippingOverlong_ = false;
+    if (isFinalByte(byte)) return 1;
+  }
+  if (inPaste_) return decodePasted(bytes, flush);
+  if (byte == kEsc) return decodeEscape(bytes, flush, false);
+  if (byte >= 0x80) return decodeUtf8(bytes, flush, false);
+  if (byte == 0x7F || byte == eraseByte_) {
+    emit(namedInput(TerminalKey::backspace, Modifiers{}));
+  } else if (byte < 0x20) {
+    emit(keyInput(pcKeyOfControlByte(byte)));
+  } else {
+    emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
+  }
+  return 1;
+}
+
+// Esc alone (after the timeout), Esc with a key (Alt), a CSI or SS3 sequence,
+// or Esc before a sequence (Alt with that key, as rxvt and screen send it).
+std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool alt) {
+  if (bytes.size() == 1) {
+    if (!flush) return 0;
+    emit(namedInput(TerminalKey::escape, Modifiers{}));
+    return 1;
+  }
+  auto next = static_cast<std::uint8_t>(bytes[1]);
+  if (next == '[' || next == 'O') return decodeSequence(bytes, flush, alt);
+  if (next == kEsc) {
+    if (bytes.size() == 2 && !flush) return 0;
+    if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+      std::size_t used = decodeEscape(bytes.substr(1), flush, true);
+      return used == 0 ? 0 : used + 1;
+    }
+    emit(namedInput(TerminalKey::escape, Modifiers{}));
+    return 1;
+  }
+  if (next >= 0x80) return 1;  // the PC has no Alt with such a character: it comes alone
+  if (next < 0x20 || next == 0x7F) {
+    emit(altControlInput(next, eraseByte_));
+  } else {
+    emit(characterInput(next, Modifiers{.alt = true}));
+  }
+  return 2;
+}
+
+std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool alt) {
+  bool ss3 = bytes[1] == 'O';
+  Parse parse = SequenceParser(ss3).parse(bytes.substr(2));
+  Modifiers extra{.alt = alt};
+  switch (parse.status) {
+    case ParseStatus::incomplete:
+      if (bytes.size() > kMaxSequence) {
+        skippingOverlong_ = true;
+        return bytes.size();
+      }
+      if (!flush) return 0;
+      // Esc [ or Esc O alone is Alt with that key; a cut-off sequence goes whole.
+      if (bytes.size() == 2)
+        emit(characterInput(static_cast<std::uint8_t>(bytes[1]), {.alt = true}));
+      return bytes.size();
+    case ParseStatus::broken:
+      return parse.length;  // the byte that broke it starts afresh
+    case ParseStatus::complete:
+      break;
+  }
+  const Sequence& sequence = parse.sequence;
+  if (ss3) {
+    emit(ss3Input(sequence, extra));
+  } else if (cursorReportExpected_ && isCursorReport(sequence)) {
+    cursorReportExpected_ = false;
+    DecodedInput input;
+    input.kind = DecodedInput::Kind::cursorReport;
+    input.row = sequence.parameter(0, 0, 1);
+    input.column = sequence.parameter(1, 0, 1);
+    emit(input);
+  } else if (isPasteBegin(sequence)) {
+    inPaste_ = true;
+  } else {
+    emit(controlSequenceInput(sequence, extra));
+  }
+  return parse.length;
+}
+
+std::size_t KeyDecoder::decodeUtf8(std::string_view bytes, bool flush, bool pasted) {
+  auto lead = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length = utf8Length(lead);
+  if (length == 0) return 1;  // a stray continuation byte or an invalid lead byte
+  auto code = static_cast<char32_t>(lead & (0x7F >> length));
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return flush ? bytes.size() : 0;
+    auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if ((byte & 0xC0) != 0x80) return i;  // cut off: drop what came, decode the rest
+    code = (code << 6) | (byte & 0x3F);
+  }
+  if (!isValidCodePoint(code, length)) return length;
+  if (code < 0xA0) {
+    // U+0080 to U+009F: xterm's 8-bit meta with a control byte.
+    if (!pasted) emit(altControlInput(static_cast<std::uint8_t>(code - 0x80), eraseByte_));
+  } else if (auto character = unicodeToCp437(code)) {
+    emit(keyInput(KeyPress{*character, 0}));
+  }
+  return length;
+}
+
+std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
+  auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (byte == kEsc) {
+    if (bytes.starts_with(kPasteEnd)) {
+      inPaste_ = false;
+      return kPasteEnd.size();
+    }
+    if (kPasteEnd.starts_with(bytes)) return flush ? bytes.size() : 0;
+    return 1;
+  }
+  if (byte >= 0x80) return decodeUtf8(bytes, flush, true);
+  if (byte == '\t') {
+    emit(namedInput(TerminalKey::tab, Modifiers{}));
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
+  }
+  return 1;
 }
 
 }  // namespace keldrane

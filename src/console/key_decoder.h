@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,16 +14,17 @@ namespace keldrane {
 // What the terminal's bytes amount to.
 struct DecodedInput {
   enum class Kind {
-    key,             // a key press for the keyboard queue
-    pauseRequest,    // the host key for Ctrl+NumLock: never queued
-    cursorReport,    // a reply to a cursor-position request
-    kittyFlags,      // the terminal answered the kitty keyboard protocol query
+    key,           // a key press for the keyboard queue
+    pauseRequest,  // the host key for Ctrl+NumLock: never queued
+    cursorReport,  // a reply to a cursor-position request
+    kittyFlags,    // the terminal answered the kitty keyboard protocol query
   };
   Kind kind = Kind::key;
   KeyPress key;              // for Kind::key
   bool printerCopy = false;  // the key is Ctrl+PrtSc: also set the printer-copy request
   int row = 0;               // for Kind::cursorReport
   int column = 0;
+  int flags = 0;  // for Kind::kittyFlags: the enhancements in force
   friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
 };
 
@@ -33,18 +35,20 @@ class KeyDecoder {
   // How long an Esc waits for the rest of a sequence before it counts alone.
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
 
-  // The byte the terminal sends for Backspace (termios VERASE); both 0x7F and
-  // 0x08 are the PC's Backspace whatever it is.
+  // The byte the terminal sends for Backspace (termios VERASE). It and 0x7F are
+  // the PC's Backspace; 0x08, when it is not the erase byte, is Ctrl+H.
   void setEraseByte(std::uint8_t byte) { eraseByte_ = byte; }
   // A cursor-position reply (CSI row;col R) is accepted only while one is expected.
   void expectCursorReport() { cursorReportExpected_ = true; }
 
+  // Decodes the bytes that arrived, after whatever waited from earlier reads.
   void feed(std::string_view bytes);
-  // Time passed since the last call of feed or advance.
+  // Time passed since the last call of feed or advance; a partial sequence
+  // that has waited kEscapeTimeout since its last byte counts as complete.
   void advance(std::chrono::milliseconds elapsed);
 
   // Whether a partial sequence waits for more bytes or for the timeout.
-  bool hasPartial() const { return !partial_.empty(); }
+  bool hasPartial() const { return !partial_.empty() || skippingOverlong_; }
   // How long until the partial sequence counts as complete.
   std::chrono::milliseconds timeUntilFlush() const;
 
@@ -52,8 +56,19 @@ class KeyDecoder {
   DecodedInput takeInput();  // the oldest; requires hasInput()
 
  private:
+  // The longest sequence kept while it waits for its end; a longer one is
+  // garbage, dropped up to its final byte.
+  static constexpr std::size_t kMaxSequence = 64;
+
   void decodeAvailable(bool flushPartial);
-  void emitKey(std::uint8_t character, std::uint8_t scanCode, bool printerCopy = false);
+  // Each decodes the unit at the start of the bytes and returns how many bytes
+  // it took; 0 means that the unit is incomplete and waits for more bytes.
+  std::size_t decodeOne(std::string_view bytes, bool flush);
+  std::size_t decodeEscape(std::string_view bytes, bool flush, bool alt);
+  std::size_t decodeSequence(std::string_view bytes, bool flush, bool alt);
+  std::size_t decodeUtf8(std::string_view bytes, bool flush, bool pasted);
+  std::size_t decodePasted(std::string_view bytes, bool flush);
+  void emit(std::optional<DecodedInput> input);
 
   std::string partial_;
   std::chrono::milliseconds partialAge_{0};
@@ -61,6 +76,7 @@ class KeyDecoder {
   std::uint8_t eraseByte_ = 0x7F;
   bool cursorReportExpected_ = false;
   bool inPaste_ = false;
+  bool skippingOverlong_ = false;
 };
 
 }  // namespace keldrane
