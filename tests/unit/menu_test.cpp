@@ -1,0 +1,146 @@
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "runtime/program_end.h"
+
+namespace keldrane {
+namespace {
+
+// A headless console: the model screen, scripted keys, no pauses.
+struct Headless {
+  TextScreen screen;
+  ScriptKeySource keys;
+  Keyboard keyboard{keys};
+  Console console{screen, keyboard};
+  Headless() {
+    console.setSleeper([](std::chrono::milliseconds) {});
+  }
+};
+
+// Runs the menu until the scripted keys run out; the end of the keys ends the
+// program where it polls, with the screen as the menu left it.
+int runMenuUntilKeysRunOut(Headless& headless) {
+  try {
+    MainMenu(headless.console);
+  } catch (const ProgramEnd& end) {
+    return end.status();
+  }
+}
+
+std::string framed(int column, const std::string& text) {
+  std::string row = "#" + std::string(78, ' ') + "#";
+  row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+  return row;
+}
+
+TEST(MainMenu, DrawsTheMenuInsideTheFrameRowByRow) {
+  Headless headless;
+  EXPECT_EQ(runMenuUntilKeysRunOut(headless), 0);
+  const std::string hashes(80, '#');
+  std::vector<std::string> expected(25, framed(1, "#"));
+  expected[0] = hashes;
+  expected[2] = framed(10, "KELDRANE");
+  expected[4] = framed(10, "CALCULATIONS FOR HIGH-VOLTAGE WORK");
+  expected[6] = framed(10, "(0) QUIT");
+  expected[8] = framed(10, "TO FIND...");
+  expected[10] = framed(10, "(4) ENERGY STORED IN CAPACITOR");
+  expected[11] = framed(10, "(5) AREA OF CAPACITOR PLATES");
+  expected[12] = framed(10, "(7) TEMPERATURE CONVERSION");
+  expected[13] = framed(10, "(8) CAPACITIVE REACTANCE");
+  expected[14] = framed(10, "(9) CAPACITANCE OF CAPACITOR");
+  expected[19] = framed(10, "SELECT ONE OF THE ABOVE :");
+  expected[22] = hashes;
+  expected[23] = std::string(80, ' ');
+  expected[24] = std::string(80, ' ');
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(headless.screen.rowText(row), expected[static_cast<std::size_t>(row - 1)])
+        << "row " << row;
+  }
+}
+
+TEST(MainMenu, EveryCellIsBrightWhiteOnBlackAndTheCursorHidden) {
+  Headless headless;
+  runMenuUntilKeysRunOut(headless);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(headless.screen.cell(row, column).attribute, 0x0F) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(headless.screen.cursorView().shape, CursorShape::hidden);
+  // The frame's last line end leaves the cursor at row 24, column 1.
+  EXPECT_EQ(headless.screen.cursorPosition(), (CursorPosition{24, 1}));
+}
+
+TEST(MainMenu, KeysThatAreNoChoiceChangeNothingAndZeroClears) {
+  Headless reference;
+  runMenuUntilKeysRunOut(reference);
+
+  Headless headless;
+  headless.keys.addText("1236aZ\r $");
+  headless.keys.add(KeyPress{0, 72});  // Up
+  headless.keys.add(KeyPress{0, 0});   // Ctrl+Break
+  headless.keys.add(KeyPress{3, 0});   // Ctrl+C
+  runMenuUntilKeysRunOut(headless);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(headless.screen.rowText(row), reference.screen.rowText(row)) << "row " << row;
+  }
+
+  Headless quitting;
+  quitting.keys.addText("0");
+  EXPECT_EQ(runMenuUntilKeysRunOut(quitting), 0);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(quitting.screen.rowText(row), std::string(80, ' ')) << "row " << row;
+  }
+  EXPECT_EQ(quitting.screen.cursorPosition(), (CursorPosition{1, 1}));
+}
+
+// Watches the wipe: which rows hold stars after each pair is painted.
+class WipeWatcher : public ScreenListener {
+ public:
+  explicit WipeWatcher(const TextScreen& screen) : screen_(screen) {}
+  void screenChanged() override {
+    std::string starred;
+    for (int row = 1; row <= 25; ++row) {
+      starred += screen_.rowText(row) == std::string(80, '*') ? '*' : '.';
+    }
+    if (frames_.empty() || frames_.back() != starred) frames_.push_back(starred);
+  }
+  const std::vector<std::string>& frames() const { return frames_; }
+
+ private:
+  const TextScreen& screen_;
+  std::vector<std::string> frames_;
+};
+
+TEST(WipeScreen, FillsFromTheOutsideInThenEmptiesAndNeverTouchesRows24And25) {
+  Headless headless;
+  WipeWatcher watcher(headless.screen);
+  headless.screen.setListener(&watcher);
+  wipeScreen(headless.console);
+  const std::vector<std::string>& frames = watcher.frames();
+  // After pair k of the first pass, rows 1 to k and 24 - k to 23 hold stars;
+  // the pairs come in this order, and rows 24 and 25 never do.
+  auto position = frames.begin();
+  for (int pair = 1; pair <= 12; ++pair) {
+    std::string expected(25, '.');
+    for (int row = 1; row <= pair; ++row) {
+      expected[static_cast<std::size_t>(row - 1)] = '*';
+      expected[static_cast<std::size_t>(24 - row - 1)] = '*';
+    }
+    position = std::find(position, frames.end(), expected);
+    ASSERT_NE(position, frames.end()) << "pair " << pair;
+  }
+  EXPECT_EQ(*position, std::string(23, '*') + "..");
+  for (const std::string& frame : frames) EXPECT_EQ(frame.substr(23), "..");
+  EXPECT_EQ(frames.back(), std::string(25, '.'));
+  EXPECT_EQ(headless.screen.cursorPosition(), (CursorPosition{1, 1}));
+}
+
+}  // namespace
+}  // namespace keldrane
