@@ -10,6 +10,11 @@ Console::Console(TextScreen& screen, Keyboard& keyboard, ConsoleFlags flags)
       flags_(flags),
       sleeper_([](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }) {}
 
+void Console::connectDisplay(ScreenListener* display) {
+  printerCopy_.setDownstream(display);
+  screen_->setListener(&printerCopy_);
+}
+
 void Console::writeText(const std::string& text) { screen_->writeText(text); }
 void Console::newLine() { screen_->newLine(); }
 bool Console::bothStreamsAreConsole() const {

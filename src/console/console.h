@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/printer_copy.h"
 #include "console/text_screen.h"
 #include "runtime/program_end.h"
 
@@ -27,6 +28,10 @@ class Console final : public EndConsole {
   TextScreen& screen() { return *screen_; }
   Keyboard& keyboard() { return *keyboard_; }
   const ConsoleFlags& flags() const { return flags_; }
+  PrinterCopy& printerCopy() { return printerCopy_; }
+
+  // The screen reports to the display through the printer copy.
+  void connectDisplay(ScreenListener* display);
 
   // Real pauses by default; headless runs pass a sleeper that returns at once.
   void setSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
@@ -45,6 +50,7 @@ class Console final : public EndConsole {
   Keyboard* keyboard_;
   ConsoleFlags flags_;
   Sleeper sleeper_;
+  PrinterCopy printerCopy_;
 };
 
 }  // namespace keldrane

@@ -1,0 +1,250 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace keldrane {
+namespace {
+
+using enum EditAction;
+constexpr InsertRule kKeep = InsertRule::unchanged;
+constexpr InsertRule kOff = InsertRule::off;
+
+constexpr KeyMeaning kTyped{type, kKeep};
+constexpr KeyMeaning kBell{bell, kKeep};
+
+// Character codes below 32, Ctrl+@ to Ctrl+_.
+constexpr std::array<KeyMeaning, 32> kControlKeys{{
+    kBell,                                // 0: only from a byte stream
+    kTyped,                               // 1 Ctrl+A
+    {wordLeft, kOff},                     // 2 Ctrl+B
+    {breakInput, kOff},                   // 3 Ctrl+C
+    kTyped,                               // 4 Ctrl+D
+    {eraseToEnd, kOff},                   // 5 Ctrl+E
+    {wordRight, kOff},                    // 6 Ctrl+F
+    kBell,                                // 7 Ctrl+G
+    {backspace, kKeep},                   // 8 Backspace, Ctrl+H
+    {tab, kKeep},                         // 9 Tab, Ctrl+I
+    {nothing, kOff},                      // 10 Ctrl+J, Ctrl+Enter
+    {home, kOff},                         // 11 Ctrl+K
+    kBell,                                // 12 Ctrl+L
+    {finish, kOff},                       // 13 Enter, Ctrl+M
+    {end, kOff},                          // 14 Ctrl+N
+    kTyped,                               // 15 Ctrl+O
+    kTyped,                               // 16 Ctrl+P
+    kTyped,                               // 17 Ctrl+Q
+    {toggleInsert, InsertRule::toggled},  // 18 Ctrl+R
+    kTyped,                               // 19 Ctrl+S
+    {toggleKeyLabels, kKeep},             // 20 Ctrl+T
+    {eraseLine, kOff},                    // 21 Ctrl+U
+    kTyped,                               // 22 Ctrl+V
+    kTyped,                               // 23 Ctrl+W
+    kTyped,                               // 24 Ctrl+X
+    kTyped,                               // 25 Ctrl+Y
+    kTyped,                               // 26 Ctrl+Z
+    {eraseLine, kOff},                    // 27 Esc
+    {right, kOff},                        // 28 Ctrl+Backslash
+    {left, kOff},                         // 29 Ctrl+]
+    kBell,                                // 30 Ctrl+^
+    kBell,                                // 31 Ctrl+_
+}};
+
+struct ExtendedKey {
+  std::uint8_t scanCode;
+  KeyMeaning meaning;
+};
+
+// Extended keys with a meaning; every other one rings the bell.
+constexpr std::array<ExtendedKey, 9> kExtendedKeys{{
+    {ScanCode::home, {home, kOff}},
+    {ScanCode::left, {left, kOff}},
+    {ScanCode::right, {right, kOff}},
+    {ScanCode::end, {end, kOff}},
+    {ScanCode::insert, {toggleInsert, InsertRule::toggled}},
+    {ScanCode::del, {deleteCharacter, kKeep}},
+    {ScanCode::ctrlLeft, {wordLeft, kOff}},
+    {ScanCode::ctrlRight, {wordRight, kOff}},
+    {ScanCode::ctrlEnd, {eraseToEnd, kOff}},
+}};
+
+bool isFunctionKey(std::uint8_t scanCode) {
+  return (scanCode >= ScanCode::f1 && scanCode <= ScanCode::f10) || scanCode == ScanCode::f11 ||
+         scanCode == ScanCode::f12;
+}
+
+KeyMeaning meaningOfCharacter(std::uint8_t code) {
+  return code < kControlKeys.size() ? kControlKeys[code] : kTyped;
+}
+
+KeyMeaning meaningOfExtended(std::uint8_t scanCode) {
+  if (isFunctionKey(scanCode)) return {silent, kKeep};
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.scanCode == scanCode) return key.meaning;
+  }
+  return kBell;
+}
+
+bool isWordCharacter(std::uint8_t code) {
+  return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+         (code >= 'a' && code <= 'z');
+}
+
+EditOutcome bellIf(bool ring) {
+  return EditOutcome{ring, EditSignal::none};
+}
+EditOutcome signal(EditSignal what) {
+  return EditOutcome{false, what};
+}
+
+// One handler per editing action, indexed by EditAction.
+using Handler = EditOutcome (*)(LineEditor&);
+
+EditOutcome doNothing(LineEditor&) {
+  return {};
+}
+
+template <void (LineEditor::*move)()>
+EditOutcome act(LineEditor& editor) {
+  (editor.*move)();
+  return {};
+}
+
+EditOutcome moveOrTypeBlank(LineEditor& editor) {
+  if (editor.moveRight()) return {};
+  return editor.type(' ');
+}
+
+EditOutcome typeTabBlanks(LineEditor& editor) {
+  std::size_t blanks = 8 - editor.position() % 8;
+  return bellIf(!editor.place(Text(blanks, ' ')));
+}
+
+constexpr std::array<Handler, 19> kHandlers{{
+    doNothing,                                               // type: handled by the batch
+    [](LineEditor&) { return signal(EditSignal::finish); },  // finish
+    act<&LineEditor::backspace>,                             // backspace
+    act<&LineEditor::deleteCharacter>,                       // deleteCharacter
+    act<&LineEditor::moveLeft>,                              // left
+    moveOrTypeBlank,                                         // right
+    act<&LineEditor::moveHome>,                              // home
+    act<&LineEditor::moveEnd>,                               // end
+    act<&LineEditor::moveWordLeft>,                          // wordLeft
+    act<&LineEditor::moveWordRight>,                         // wordRight
+    act<&LineEditor::eraseToEnd>,                            // eraseToEnd
+    act<&LineEditor::eraseLine>,                             // eraseLine
+    act<&LineEditor::toggleInsertMode>,                      // toggleInsert
+    typeTabBlanks,                                           // tab
+    [](LineEditor&) { return signal(EditSignal::toggleKeyLabels); },
+    doNothing,                // nothing
+    [](LineEditor& editor) {  // breakInput
+      editor.moveEnd();
+      return signal(EditSignal::breakInput);
+    },
+    doNothing,                                 // silent
+    [](LineEditor&) { return bellIf(true); },  // bell
+}};
+static_assert(kHandlers.size() == static_cast<std::size_t>(EditAction::bell) + 1);
+
+// Two outcomes in a row: the bell of either, the signal of the later one.
+EditOutcome combine(EditOutcome first, EditOutcome second) {
+  return EditOutcome{first.bell || second.bell, second.signal};
+}
+
+}  // namespace
+
+KeyMeaning meaningOf(KeyPress key, bool byteStream) {
+  if (byteStream) return meaningOfCharacter(key.character);
+  if (key.character == 0 && key.scanCode == 0) return {breakInput, kOff};
+  bool extended =
+      key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scanCode != 0);
+  return extended ? meaningOfExtended(key.scanCode) : meaningOfCharacter(key.character);
+}
+
+EditOutcome LineEditor::type(std::uint8_t code) {
+  EditOutcome outcome;
+  if (batch_.size() >= kBatchCapacity) outcome = placeBatch();
+  batch_.push_back(static_cast<char>(code));
+  return outcome;
+}
+
+EditOutcome LineEditor::placeBatch() {
+  if (batch_.empty()) return {};
+  bool placed = place(batch_);
+  batch_.clear();
+  return bellIf(!placed);
+}
+
+EditOutcome LineEditor::edit(KeyMeaning meaning) {
+  EditOutcome placed = placeBatch();
+  if (meaning.insert == InsertRule::off) insertMode_ = false;
+  // The toggle itself is the action of the Insert key.
+  Handler handler = kHandlers[static_cast<std::size_t>(meaning.action)];
+  return combine(placed, handler(*this));
+}
+
+bool LineEditor::place(const Text& characters) {
+  std::size_t count = characters.size();
+  std::size_t grownLength =
+      insertMode_ ? line_.size() + count : std::max(line_.size(), position_ + count);
+  if (grownLength > kMaxLineLength) return false;
+  if (insertMode_) {
+    line_.insert(position_, characters);
+  } else {
+    line_.replace(position_, std::min(count, line_.size() - position_), characters);
+  }
+  position_ += count;
+  return true;
+}
+
+void LineEditor::backspace() {
+  if (position_ > 0) {
+    position_ -= 1;
+    line_.erase(position_, 1);
+  } else if (!line_.empty()) {
+    line_.erase(0, 1);
+  }
+}
+
+void LineEditor::deleteCharacter() {
+  if (position_ < line_.size()) line_.erase(position_, 1);
+}
+
+void LineEditor::moveLeft() {
+  if (position_ > 0) position_ -= 1;
+}
+
+bool LineEditor::moveRight() {
+  if (position_ >= line_.size()) return false;
+  position_ += 1;
+  return true;
+}
+
+bool LineEditor::startsWord(std::size_t index) const {
+  auto code = [this](std::size_t i) { return static_cast<std::uint8_t>(line_[i]); };
+  return isWordCharacter(code(index)) && (index == 0 || !isWordCharacter(code(index - 1)));
+}
+
+void LineEditor::moveWordLeft() {
+  std::size_t index = position_;
+  while (index > 0) {
+    index -= 1;
+    if (startsWord(index)) break;
+  }
+  position_ = index;
+}
+
+void LineEditor::moveWordRight() {
+  std::size_t index = position_;
+  while (index < line_.size()) {
+    index += 1;
+    if (index < line_.size() && startsWord(index)) break;
+  }
+  position_ = index;
+}
+
+void LineEditor::eraseLine() {
+  line_.clear();
+  position_ = 0;
+}
+
+}  // namespace keldrane
