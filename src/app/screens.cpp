@@ -11,8 +11,8 @@
 namespace keldrane {
 namespace {
 
-// Constants by their exact encodings: the values the formulas were tuned with,
-// which are not always the Single nearest to the decimal (6.4516 is one step below).
+// Constants by their encodings, since the digits shown depend on the exact
+// values; 6.4516 is one step below the Single nearest to it.
 const Single kTwoPi = singleFromBits(0x40C90E56);                           // 6.283
 const Single kSquareCentimetresPerSquareInch = singleFromBits(0x40CE7381);  // 6.4516
 const Single kMillimetresPerInch = singleFromBits(0x41CB3333);              // 25.4
