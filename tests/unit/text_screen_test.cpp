@@ -244,6 +244,8 @@ const TabCase kTabCases[] = {
     {1, -5, {5, 1}, "negative is column 1"},
     {1, 81, {5, 1}, "81 wraps to column 1"},
     {1, 160, {5, 1}, "160 wraps to column 1"},
+    {1, 100, {5, 20}, "100 wraps to column 20"},
+    {30, 100, {6, 20}, "100 from column 30: line end"},
     {5, 0, {6, 1}, "0 from column 5: line end"},
     {5, -5, {6, 1}, "negative from column 5: line end"},
     {5, 81, {6, 1}, "81 from column 5: line end"},
