@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "redirected_run.h"
+
+namespace keldrane::e2e {
+namespace {
+
+struct ScriptedRun {
+  const char* name;
+  std::string input;
+  std::map<std::string, std::string> environment;
+  const char* expectedFile;
+  int status;
+};
+
+// Line ends typed into the program are carriage returns, as Enter sends them.
+const ScriptedRun kRuns[] = {
+    {"MenuAndQuit", "0", {}, "menu_quit.txt", 0},
+    {"EndOfInputAtTheMenu", "", {}, "end_at_menu.txt", 0},
+    {"OneEnergyCalculation", "41000\r1\r 0", {}, "energy.txt", 0},
+    {"RefusedEntryThenCalculation", "412abc\r1000\r1\r 0", {}, "energy_refused.txt", 0},
+    {"EndOfInputInsideAPrompt", "4100", {}, "end_in_prompt.txt", 255},
+    {"OverflowReport", "41E+20\r1\r", {}, "overflow.txt", 255},
+    {"No87Echoed", "0", {{"NO87", " COPROCESSOR ABSENT"}}, "no87.txt", 0},
+};
+
+class Redirected : public ::testing::TestWithParam<ScriptedRun> {};
+
+TEST_P(Redirected, OutputMatchesByteForByteAndTheStatusIsRight) {
+  const ScriptedRun& run = GetParam();
+  RedirectedRun result = runRedirected(run.input, run.environment);
+  EXPECT_EQ(result.status, run.status);
+  EXPECT_EQ(withoutAddresses(result.output), expectedOutput(run.expectedFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStreams, Redirected, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Redirected, TheSameRunGivesTheSameBytes) {
+  RedirectedRun first = runRedirected("41000\r1\r 0");
+  RedirectedRun second = runRedirected("41000\r1\r 0");
+  EXPECT_EQ(first.output, second.output);
+}
+
+TEST(Redirected, ReportLinesFollowTheOtherOutput) {
+  RedirectedRun result = runRedirected("41E+20\r1\r");
+  const std::string tail = "ENTER CAPACITANCE IN uF      :? 1\r\n\r\nOverflow in module MORVIDAN at address ";
+  std::size_t at = result.output.find(tail);
+  ASSERT_NE(at, std::string::npos);
+  // The place, then one line end and nothing else: no closing wait.
+  EXPECT_EQ(result.output.size(), at + tail.size() + 9 + 2);
+  EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace keldrane::e2e
