@@ -24,7 +24,8 @@
 // Other choices:
 // - Plain typed characters carry the scan code of their US-layout key; a
 //   character from outside ASCII has scan code 0, as on a PC where such a
-//   character is typed with Alt and the numeric keypad.
+//   character is typed with Alt and the numeric keypad. That keeps the codes
+//   0xE0 and 0xF0 (alpha, the identity sign) typed characters.
 // - 0x7F and the erase byte are Backspace. When the erase byte is 0x7F, 0x08
 //   comes from Ctrl+H or Ctrl+Backspace, which legacy terminals do not tell
 //   apart; it is Ctrl+H (8), which the editor treats as Backspace as well.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -326,7 +327,9 @@ TEST(KeyDecoderTest, KittyProtocol) {
       {"keypad 0", "\x1b[57399u", {typed('0', 82)}},
       {"keypad Enter", "\x1b[57414u", {kEnter}},
       {"keypad Home", "\x1b[57423u", {ext(71)}},
+      {"F1", "\x1b[P", {ext(59)}},
       {"F3", "\x1b[13~", {ext(61)}},
+      {"Left with Num Lock", "\x1b[1;129D", {ext(75)}},
       {"Ctrl+Right", "\x1b[1;5C", {ext(116)}},
       {"Alt+e acute means nothing", "\x1b[233;3u", {}},
       {"a modifier key alone", "\x1b[57441u", {}},
@@ -358,6 +361,9 @@ TEST(KeyDecoderTest, Utf8ToCodePage437) {
       {"e acute", "\xc3\xa9", {key(130, 0)}},
       {"u diaeresis", "\xc3\xbc", {key(129, 0)}},
       {"block", "\xe2\x96\x88", {key(219, 0)}},
+      // 0xE0 and 0xF0 with scan code 0 stay typed characters, not extended keys.
+      {"alpha is 0xE0", "\xce\xb1", {key(0xE0, 0)}},
+      {"identity sign is 0xF0", "\xe2\x89\xa1", {key(0xF0, 0)}},
       {"euro sign is dropped", "\xe2\x82\xac", {}},
       {"emoji is dropped", "\xf0\x9f\x98\x80", {}},
       {"note glyph of 13 is not Enter", "\xe2\x99\xaa", {}},
@@ -397,6 +403,27 @@ TEST(KeyDecoderTest, UnknownAndBrokenSequencesLeaveNothing) {
       {"broken by Enter", "\x1b[1;5\r", {kEnter}},
       {"cut off at the end", "x\x1b[1;5", {typed('x', 45)}},
   });
+}
+
+// Whatever bytes came before, once the timeout has passed nothing waits and
+// the next key decodes alone: no state is left stuck.
+TEST(KeyDecoderTest, AnyGarbageLeavesTheDecoderReadyForTheNextKey) {
+  const std::string alphabet = "\x1b\x1b\x1b[[O;;:?$^@~u01234579ARPa\r\x7f\xc3\xa9\xe2\x82\xf0\x80";
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(1, 120);
+  for (int round = 0; round < 3000; ++round) {
+    KeyDecoder decoder;
+    std::string garbage;
+    for (int n = length(random); n > 0; --n) garbage.push_back(alphabet[pick(random)]);
+    SCOPED_TRACE(testing::PrintToString(garbage));
+    for (std::size_t at = 0; at < garbage.size(); at += 7) decoder.feed(garbage.substr(at, 7));
+    decoder.advance(KeyDecoder::kEscapeTimeout);
+    ASSERT_FALSE(decoder.hasPartial());
+    takeAll(decoder);
+    decoder.feed("\x1b[A");
+    ASSERT_EQ(takeAll(decoder), std::vector<DecodedInput>{ext(72)});
+  }
 }
 
 TEST(KeyDecoderTest, LoneEscCountsAfterTheTimeout) {
