@@ -626,6 +626,7 @@ class PrinterFileTest : public testing::Test {
     directory_ = pattern;
     const char* old = std::getenv("KELDRANE_PRINTER");
     if (old != nullptr) saved_ = old;
+    savedPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
   }
   void TearDown() override {
     if (saved_) {
@@ -633,8 +634,8 @@ class PrinterFileTest : public testing::Test {
     } else {
       unsetenv("KELDRANE_PRINTER");
     }
-    std::remove((directory_ + "/copy.txt").c_str());
-    std::remove((directory_ + "/fifo").c_str());
+    setenv("PATH", savedPath_.c_str(), 1);
+    for (const char* name : {"copy.txt", "fifo", "lp", "job"}) std::remove(path(name).c_str());
     rmdir(directory_.c_str());
   }
   std::string path(const char* name) const { return directory_ + "/" + name; }
@@ -645,6 +646,7 @@ class PrinterFileTest : public testing::Test {
 
   std::string directory_;
   std::optional<std::string> saved_;
+  std::string savedPath_;
 };
 
 TEST_F(PrinterFileTest, TheFileNamedByTheEnvironmentIsAppendedTo) {
@@ -673,6 +675,29 @@ TEST_F(PrinterFileTest, AnUnwritablePrinterNeverStopsTheProgram) {
   printer->write("CD");
   printer->write("EF");
   SUCCEED() << "still running";
+}
+
+TEST_F(PrinterFileTest, WithoutTheVariableACopyIsAJobForTheSpooler) {
+  // A stand-in spooler on the search path that keeps its job in a file and
+  // talks on its standard output, which must not reach ours.
+  unsetenv("KELDRANE_PRINTER");
+  {
+    std::ofstream script(path("lp"));
+    script << "#!/bin/sh\necho request id is 1\ncat > \"" << path("job") << "\"\n";
+  }
+  ASSERT_EQ(chmod(path("lp").c_str(), 0700), 0);
+  setenv("PATH", (directory_ + ":" + savedPath_).c_str(), 1);
+  std::unique_ptr<PrinterDevice> printer = openStandardPrinter();
+  ASSERT_NE(printer, nullptr);
+  printer->write("N :? 12\r\n");
+  printer.reset();  // closing the pipe hands the job over
+  EXPECT_EQ(contents(path("job")), "N :? 12\r\n");
+}
+
+TEST_F(PrinterFileTest, WithoutASpoolerThereIsNoPrinter) {
+  unsetenv("KELDRANE_PRINTER");
+  setenv("PATH", directory_.c_str(), 1);
+  EXPECT_EQ(openStandardPrinter(), nullptr);
 }
 
 }  // namespace
