@@ -1,6 +1,7 @@
 #include "console/number_format.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -32,12 +33,32 @@ struct Decimal {
   int exponent;
 };
 
-// The decimal exponent of x (positive, normal in Extended) from its binary
-// exponent and top eight significand bits: the true one or one less.
-int estimateDecimalExponent(Extended x) {
-  const std::int64_t biased = x.signAndExponent() & 0x7FFF;
-  const auto top = static_cast<std::int64_t>(x.significand() >> 56);
-  const std::int64_t scaled = biased * 0x4D10 + (biased >> 8) * 0x4D + top * 0x9A - 0x134312F4;
+// The Extended exponent field and top eight significand bits of a positive
+// Single once widened, read from the Single's own encoding: the widening is
+// exact, and this way no Extended has to be stored and read back.
+struct WidenedHead {
+  std::int64_t biasedExponent;
+  std::int64_t topEight;  // 128 to 255
+};
+
+WidenedHead widenedHead(std::uint32_t magnitudeBits) {
+  constexpr std::uint32_t kFractionBits = 23;
+  constexpr std::int64_t kSingleBias = 127;
+  const std::uint32_t field = magnitudeBits >> kFractionBits;
+  const std::uint32_t fraction = magnitudeBits & 0x7FFFFF;
+  // A subnormal has no hidden bit and the exponent of the smallest normal.
+  const std::uint32_t significand = field != 0 ? fraction | 0x800000 : fraction;
+  const int leadingZeros = std::countl_zero(significand);  // 8 for a normal Single
+  const std::int64_t biased =
+      std::int64_t{field != 0 ? field : 1} - kSingleBias + kExtendedBias + 8 - leadingZeros;
+  return {biased, (significand << leadingZeros) >> 24};
+}
+
+// The decimal exponent of a positive Single: the true one or one less.
+int estimateDecimalExponent(std::uint32_t magnitudeBits) {
+  const WidenedHead head = widenedHead(magnitudeBits);
+  const std::int64_t b = head.biasedExponent;
+  const std::int64_t scaled = b * 0x4D10 + (b >> 8) * 0x4D + head.topEight * 0x9A - 0x134312F4;
   return static_cast<int>(scaled >> 16);  // an arithmetic shift floors
 }
 
@@ -51,11 +72,10 @@ std::uint64_t sixteenDigits(Extended y) {
   return static_cast<std::uint64_t>((sum * kTenToThe16) >> shift);
 }
 
-// |x| rounded to seven significant digits, trailing zeros removed.
-Decimal sevenDigits(Single magnitude) {
-  const Extended x(magnitude);
-  int exponent = estimateDecimalExponent(x);
-  Extended y = powerOfTenScale(x, -exponent);
+// A positive Single rounded to seven significant digits, trailing zeros removed.
+Decimal sevenDigits(std::uint32_t magnitudeBits) {
+  int exponent = estimateDecimalExponent(magnitudeBits);
+  Extended y = powerOfTenScale(Extended(std::bit_cast<Single>(magnitudeBits)), -exponent);
   if (y >= kDigitCeiling) {
     y = y * kOneTenth;
     ++exponent;
@@ -160,7 +180,7 @@ Text withTrailingBlank(Single value) {
 }  // namespace
 
 std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer) {
-  const std::uint32_t bits = bitsOfSingle(value);
+  const auto bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t magnitudeBits = bits & 0x7FFFFFFF;
   char* out = buffer.data();
   *out++ = (bits >> 31) != 0 && magnitudeBits != 0 ? '-' : ' ';
@@ -171,7 +191,7 @@ std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer) {
     const int count = lengthOf(digits);
     out = layOutBody(digits, count, 1 - count, out);
   } else {
-    const Decimal decimal = sevenDigits(singleFromBits(magnitudeBits));
+    const Decimal decimal = sevenDigits(magnitudeBits);
     DigitChars digits;
     const int count = spellDigits(decimal.digits, digits);
     out = layOutBody(digits.data(), count, decimal.exponent, out);
