@@ -114,7 +114,9 @@ class LineEditSession {
 
   // Waits for a key with the cursor shown at the edit position; the pending
   // requests are acted on only while nothing is queued.
+  // A key already queued is taken at once, without showing the cursor.
   std::optional<KeyPress> nextKey() {
+    if (keyboard_->keyWaiting()) return keyboard_->waitKey();
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
     while (!keyboard_->keyWaiting() && !keyboard_->atEnd()) {
       if (keyboard_->takePrinterCopyRequest()) {
@@ -145,8 +147,12 @@ class LineEditSession {
   }
 
   // The copy destinations (redirected output, the printer copy) receive the
-  // line as it ended, once; on the screen it stays as it is.
-  void copyLine() { screen_->copyText(editor_.line()); }
+  // line as it ended, once; on the screen it stays as it is. What follows the
+  // line ("*Break*", the report) goes to them again.
+  void copyLine() {
+    screen_->copyText(editor_.line());
+    screen_->suspendCopy(false);
+  }
 
   Text finish() {
     copyLine();

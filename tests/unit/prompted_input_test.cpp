@@ -480,6 +480,26 @@ TEST(EditLineTest, CtrlCEndsTheProgramWithBreakAfterTheText) {
   }
 }
 
+// Redirected standard output.
+class RecordingStream : public TextStream {
+ public:
+  void put(std::uint8_t code) override { bytes.push_back(static_cast<char>(code)); }
+  void flush() override {}
+  std::string bytes;
+};
+
+TEST(EditLineTest, RedirectedOutputGetsTheLineOnceThenBreak) {
+  Scripted s;
+  RecordingStream stream;
+  s.screen.setStream(&stream);
+  s.type("1X");
+  s.press(kBackspace);
+  s.type("2");
+  s.press(kCtrlC);
+  EXPECT_THROW(promptForSingle(s.console, "N :"), ProgramEnd);
+  EXPECT_EQ(stream.bytes.substr(0, 14), "N :? 12*Break*");
+}
+
 TEST(EditLineTest, ByteStreamKeys) {
   ByteScriptSource source;
   source.addText(std::string("1\n2") + '\0' + "3\r");
