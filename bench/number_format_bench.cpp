@@ -73,7 +73,7 @@ struct Snprintf {
 // Nanoseconds for one pass over all inputs.
 template <typename Method>
 double passNanoseconds() {
-  char sink[1];
+  char sink[1] = {};
   std::size_t total = 0;
   const auto start = std::chrono::steady_clock::now();
   for (const Single value : inputs()) total += Method::run(value, sink);
@@ -85,7 +85,7 @@ double passNanoseconds() {
 
 template <typename Method>
 void perValue(benchmark::State& state) {
-  char sink[1];
+  char sink[1] = {};
   std::size_t index = 0;
   const std::vector<Single>& values = inputs();
   for (auto _ : state) {

@@ -23,7 +23,8 @@ constexpr int kMostDigits = 7;
 constexpr std::uint64_t kHalfUnitBelow = 922;
 
 // 1 - 922 * 2^-64 (exact): from here on the sixteen digits would reach 10^16.
-constexpr Extended kDigitCeiling = Extended::fromNative(1.0L - 922.0L * 0x1p-64L);
+constexpr Extended kDigitCeiling =
+    Extended::fromNative(1.0L - static_cast<long double>(kHalfUnitBelow) * 0x1p-64L);
 // The Extended nearest 0.1, significand CCCCCCCCCCCCCCCD.
 constexpr Extended kOneTenth = Extended::fromNative(0xC.CCCCCCCCCCCCCCDp-7L);
 
@@ -84,6 +85,7 @@ Decimal sevenDigits(std::uint32_t magnitudeBits) {
   // the rounding to seven, whatever the other eight are.
   const std::uint64_t digits = sixteenDigits(y);
   auto kept = static_cast<std::uint32_t>(digits / kTenToThe9);
+  assert(kept >= 1000000 && "the first of the sixteen digits is never 0");
   if ((digits / kTenToThe8) % 10 >= 5) ++kept;  // a carry leaves trailing zeros
   int lastPower = exponent - kMostDigits;
   while (kept % 10 == 0) {
