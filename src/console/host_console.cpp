@@ -70,9 +70,13 @@ CursorPosition HostConsole::askCursorPosition() {
   std::optional<TerminalKeySource> probe;
   TerminalKeySource* keys = terminalKeys();
   if (keys == nullptr) keys = &probe.emplace(terminal_->inputFd());
-  static constexpr char kRequest[] = "\x1b[6n";
-  writeAll(terminal_->outputFd(), std::string(kRequest, sizeof kRequest - 1));
-  return keys->awaitCursorReport(kCursorReplyTimeout).value_or(CursorPosition{1, 1});
+  // The kitty keyboard query goes first: a terminal that knows it answers
+  // before it reports the cursor, one that does not ignores it.
+  static constexpr char kRequests[] = "\x1b[?u\x1b[6n";
+  writeAll(terminal_->outputFd(), std::string(kRequests, sizeof kRequests - 1));
+  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout);
+  if (keys == terminalKeys() && keys->kittyProtocolOffered()) terminal_->enableKittyKeys();
+  return cursor.value_or(CursorPosition{1, 1});
 }
 
 void HostConsole::handBack() {

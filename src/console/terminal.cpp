@@ -177,7 +177,8 @@ void Terminal::handBack() {
   if (!takenOver_) return;
   takenOver_ = false;
   TerminalSignals::uninstall();
-  std::string out = "\x1b[0m";
+  std::string out = kittyKeys_ ? "\x1b[<u\x1b[0m" : "\x1b[0m";
+  kittyKeys_ = false;
   if (screen_ != nullptr) {
     CursorPosition cursor = screen_->cursorPosition();
     int row = std::min(cursor.row, TextScreen::kHeight);
@@ -188,6 +189,13 @@ void Terminal::handBack() {
   out += kShowCursor;
   write(out);
   if (haveSaved_) tcsetattr(inputFd_, TCSADRAIN, &saved_);
+}
+
+void Terminal::enableKittyKeys() {
+  if (!takenOver_ || kittyKeys_) return;
+  kittyKeys_ = true;
+  write("\x1b[>1u");
+  TerminalSignals::setKittyKeys(true);
 }
 
 void Terminal::screenChanged() {

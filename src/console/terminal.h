@@ -71,6 +71,9 @@ class Terminal final : public ScreenListener, private ByteSink {
   // termios as it was, cursor shown in the user's default shape, attributes reset.
   void handBack();
   bool isTakenOver() const { return takenOver_; }
+  // Switches on the kitty keyboard protocol's unambiguous key reports; they
+  // are switched off again at every hand-back.
+  void enableKittyKeys();
 
   void attach(const TextScreen& screen) { screen_ = &screen; }
   void screenChanged() override;
@@ -93,6 +96,7 @@ class Terminal final : public ScreenListener, private ByteSink {
   termios saved_{};
   bool haveSaved_ = false;
   bool takenOver_ = false;
+  bool kittyKeys_ = false;
   std::uint8_t eraseByte_ = 0x7F;
   const TextScreen* screen_ = nullptr;
   TerminalPainter painter_;

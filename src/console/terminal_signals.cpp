@@ -21,6 +21,7 @@ struct SignalState {
   int pipeWrite = -1;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t kittyKeys = 0;
   bool installed = false;
 };
 
@@ -39,7 +40,11 @@ void writeSafely(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+constexpr char kKittyOff[] = "\x1b[<u";
+constexpr char kKittyOn[] = "\x1b[>1u";
+
 void handBackFromHandler() {
+  if (state.kittyKeys != 0) writeSafely(state.terminalFd, kKittyOff, sizeof kKittyOff - 1);
   writeSafely(state.terminalFd, kRestoreBytes, sizeof kRestoreBytes - 1);
   tcsetattr(state.terminalFd, TCSADRAIN, &state.saved);
 }
@@ -64,6 +69,7 @@ void onFatalSignal(int number) {
 
 void takeOverFromHandler() {
   tcsetattr(state.terminalFd, TCSADRAIN, &state.raw);
+  if (state.kittyKeys != 0) writeSafely(state.terminalFd, kKittyOn, sizeof kKittyOn - 1);
   state.resumed = 1;
   wake();
 }
@@ -133,6 +139,8 @@ void TerminalSignals::uninstall() {
   for (int number : {SIGTSTP, SIGCONT, SIGWINCH}) signal(number, SIG_DFL);
   state.installed = false;
 }
+
+void TerminalSignals::setKittyKeys(bool on) { state.kittyKeys = on ? 1 : 0; }
 
 int TerminalSignals::wakeFd() { return state.pipeRead; }
 

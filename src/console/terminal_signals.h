@@ -25,6 +25,10 @@ class TerminalSignals {
   // Puts the default actions back; the terminal is handed back by its owner.
   static void uninstall();
 
+  // Whether the kitty key reports are on, to switch them off and on again
+  // around a stop.
+  static void setKittyKeys(bool on);
+
   // The descriptor that becomes readable when a signal wants attention; -1 if none.
   static int wakeFd();
   // Takes the events noted since the last call and drains the pipe.
