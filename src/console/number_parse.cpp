@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "runtime/arithmetic.h"
 #include "runtime/power_of_ten.h"
@@ -23,7 +24,7 @@ constexpr std::uint8_t kAtSign = 64;
 __extension__ typedef unsigned __int128 U128;
 
 // 2^1024 - 2^970: the smallest magnitude that rounds to infinity as a double.
-const Extended kDoubleOverflow = Extended::fromBits(0x43FE, 0xFFFFFFFFFFFFFC00u);
+constexpr Extended kDoubleOverflow = Extended::fromNative(0x1.fffffffffffff8p+1023L);
 
 constexpr std::array<std::uint64_t, kMantissaDigits + 1> kPowersOfTen = [] {
   std::array<std::uint64_t, kMantissaDigits + 1> powers{};
@@ -51,73 +52,65 @@ constexpr bool isDecimalBlank(std::uint8_t c) {
 class CharReader {
  public:
   CharReader(const Text& text, std::size_t position)
-      : text_(text), position_(position), limit_(text.size()) {}
+      : data_(text.data()), size_(text.size()), position_(position), limit_(text.size()) {}
 
   std::size_t position() const { return position_; }
   std::uint8_t peek() const {
-    return position_ < limit_ ? static_cast<std::uint8_t>(text_[position_]) : 0;
+    return position_ < limit_ ? static_cast<std::uint8_t>(data_[position_]) : 0;
   }
   std::uint8_t peekUpper() const { return upperCase(peek()); }
   void advance() { ++position_; }
-  void openWindow() { limit_ = std::min(text_.size(), position_ + kScanWindow); }
+  void openWindow() { limit_ = std::min(size_, position_ + kScanWindow); }
   void skipWhile(bool (*isBlank)(std::uint8_t)) {
     while (position_ < limit_ && isBlank(peek())) ++position_;
   }
 
  private:
-  const Text& text_;
+  const char* data_;
+  std::size_t size_;
   std::size_t position_;
   std::size_t limit_;
 };
 
-// What the suffix step needs to know about the number just read.
-struct NumberForm {
-  double value = 0.0;
-  bool decimal = true;
-  bool integral = false;
-  bool sixteenBitReading = false;  // hexadecimal or octal value narrowed to 16 bits
-  bool currencyFits = false;       // decimal: at most four fraction digits, no exponent letter
-};
-
 // ---- decimal form ---------------------------------------------------------
 
+// What was read of a decimal number. Counts of digits rather than flags, so
+// that the loop over the digits does little per digit.
 struct DecimalDigits {
   bool negative = false;
   bool anySign = false;
-  bool anyDigit = false;
   bool anyPoint = false;
   bool exponentLetter = false;
-  bool nonZero = false;
-  bool digitsDropped = false;
+  bool exponentNegative = false;
+  bool digitsDropped = false;  // more than 19 significant digits
+  int digitCount = 0;          // every mantissa digit, leading zeros included
+  int integerDigits = 0;       // mantissa digits before the point
+  int leadingZeros = 0;        // zeros before the first non-zero digit
   int digitsKept = 0;
   std::uint64_t kept = 0;  // the first significant digits, exactly
-  int pointPlace = 0;      // significant digits before the point, or minus the zeros after it
-  int fractionDigits = 0;
   int exponent = 0;
-  bool exponentNegative = false;
+
+  bool anyDigit() const { return digitCount > 0; }
+  bool nonZero() const { return kept != 0; }
+  int fractionDigits() const { return digitCount - integerDigits; }
+  // Significant digits before the point, or minus the zeros after it.
+  int pointPlace() const { return integerDigits - leadingZeros; }
 };
 
-void takeMantissaDigit(DecimalDigits& digits, std::uint8_t digit) {
-  digits.anyDigit = true;
-  if (digits.anyPoint) ++digits.fractionDigits;
-  if (digit == 0 && !digits.nonZero) {
-    if (digits.anyPoint) --digits.pointPlace;
-    return;
-  }
-  digits.nonZero = true;
-  if (digits.digitsKept < kMantissaDigits) {
-    digits.kept = digits.kept * 10 + digit;
-    ++digits.digitsKept;
-  } else {
-    digits.digitsDropped = true;
-  }
-  if (!digits.anyPoint) ++digits.pointPlace;
-}
+// What the suffix step needs to know about the number just read. The decimal
+// checks are made from the digits only when a suffix asks for them.
+struct NumberForm {
+  double value = 0.0;
+  bool decimal = true;
+  DecimalDigits digits;            // decimal form
+  bool basedIntegral = false;      // hexadecimal and octal form
+  bool sixteenBitReading = false;  // narrowed to 16 bits
+};
 
 // Saturates at 32767: once past 3276 no further digit can keep it in 16 bits.
-int accumulateExponent(int exponent, std::uint8_t digit) {
+int accumulateExponent(int exponent, unsigned digit) {
   if (exponent > kExponentLimit / 10) return kExponentLimit;
-  return std::min(exponent * 10 + digit, kExponentLimit);
+  return std::min(exponent * 10 + static_cast<int>(digit), kExponentLimit);
 }
 
 bool isDigit(std::uint8_t c) {
@@ -138,17 +131,66 @@ void scanExponent(CharReader& reader, DecimalDigits& digits) {
     reader.skipWhile(isDecimalBlank);
   }
   while (isDigit(reader.peek())) {
-    digits.exponent =
-        accumulateExponent(digits.exponent, static_cast<std::uint8_t>(reader.peek() - '0'));
+    digits.exponent = accumulateExponent(digits.exponent, reader.peek() - '0');
     reader.advance();
     reader.skipWhile(isDecimalBlank);
   }
 }
 
+// Digits with at most one point; blanks are passed over as part of the loop.
+// Returns false when a second point after digits ended the number, which then
+// takes no exponent part. The counters live in locals so that they stay in
+// registers.
+bool scanMantissa(CharReader& reader, DecimalDigits& digits) {
+  std::uint64_t kept = 0;
+  int digitsKept = 0;
+  int digitCount = 0;
+  int leadingZeros = 0;
+  int pointAt = -1;  // digits before the point, once there is one
+  bool dropped = false;
+  bool exponentMayFollow = true;
+  for (;; reader.advance()) {
+    std::uint8_t c = reader.peek();
+    unsigned digit = static_cast<unsigned>(c) - '0';
+    if (digit < 10) {
+      ++digitCount;
+      if (kept == 0 && digit == 0) {
+        ++leadingZeros;
+      } else if (digitsKept < kMantissaDigits) {
+        kept = kept * 10 + digit;
+        ++digitsKept;
+      } else {
+        dropped = true;
+      }
+    } else if (isDecimalBlank(c)) {
+      continue;
+    } else if (c != '.') {
+      break;
+    } else if (pointAt < 0) {
+      pointAt = digitCount;
+    } else if (digitCount > 0) {
+      exponentMayFollow = false;  // the second point stays unread
+      break;
+    } else {
+      // A second point before any digit is used up and closes the mantissa.
+      reader.advance();
+      reader.skipWhile(isDecimalBlank);
+      break;
+    }
+  }
+  digits.kept = kept;
+  digits.digitsKept = digitsKept;
+  digits.digitCount = digitCount;
+  digits.leadingZeros = leadingZeros;
+  digits.anyPoint = pointAt >= 0;
+  digits.integerDigits = pointAt >= 0 ? pointAt : digitCount;
+  digits.digitsDropped = dropped;
+  return exponentMayFollow;
+}
+
 // Sign, mantissa with one point and exponent part, blanks skipped throughout;
 // the reader ends on the first non-blank after the number.
-DecimalDigits scanDecimal(CharReader& reader) {
-  DecimalDigits digits;
+void scanDecimal(CharReader& reader, DecimalDigits& digits) {
   reader.skipWhile(isDecimalBlank);
   std::uint8_t sign = reader.peek();
   if (sign == '+' || sign == '-') {
@@ -157,36 +199,32 @@ DecimalDigits scanDecimal(CharReader& reader) {
     reader.advance();
     reader.skipWhile(isDecimalBlank);
   }
-  for (;;) {
-    std::uint8_t c = reader.peek();
-    if (isDigit(c)) {
-      takeMantissaDigit(digits, static_cast<std::uint8_t>(c - '0'));
-    } else if (c == '.' && !digits.anyPoint) {
-      digits.anyPoint = true;
-    } else if (c == '.' && !digits.anyDigit) {
-      // A second point before any digit is used up and closes the mantissa.
-      reader.advance();
-      reader.skipWhile(isDecimalBlank);
-      break;
-    } else if (c == '.') {
-      return digits;  // a second point after digits ends the number unread
-    } else {
-      break;
-    }
-    reader.advance();
-    reader.skipWhile(isDecimalBlank);
-  }
-  scanExponent(reader, digits);
-  return digits;
+  if (scanMantissa(reader, digits)) scanExponent(reader, digits);
+}
+
+// A whole number below 2^53 is exactly a double. The Extended path reaches it
+// with at most three rounded table entries and three rounded products, a
+// relative error below 2^-61, far inside the half spacing of doubles around it
+// (2^-54 of the value at least), so rounding to double always gives it back:
+// such values need no Extended arithmetic at all.
+std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
+  int power = digits.pointPlace() - digits.digitsKept + exponent;
+  if (power < 0 || power > kMantissaDigits) return std::nullopt;
+  U128 value = U128{digits.kept} * kPowersOfTen[static_cast<std::size_t>(power)];
+  if (value >= U128{1} << 53) return std::nullopt;
+  return static_cast<double>(static_cast<std::uint64_t>(value));
 }
 
 // M x 10^N rounded in Extended, then to the nearest double, then signed.
 double decimalValue(const DecimalDigits& digits, std::source_location where) {
-  if (!digits.nonZero) return 0.0;
+  if (!digits.nonZero()) return 0.0;
   std::uint64_t mantissa =
       digits.kept * kPowersOfTen[static_cast<std::size_t>(kMantissaDigits - digits.digitsKept)];
   int exponent = digits.exponentNegative ? -digits.exponent : digits.exponent;
-  int scale = std::clamp(digits.pointPlace - kMantissaDigits + exponent, kLowestDecimalExponent,
+  if (std::optional<double> exact = exactInteger(digits, exponent)) {
+    return digits.negative ? -*exact : *exact;
+  }
+  int scale = std::clamp(digits.pointPlace() - kMantissaDigits + exponent, kLowestDecimalExponent,
                          kHighestDecimalExponent);
   Extended magnitude =
       powerOfTenScale(Extended::fromNative(static_cast<long double>(mantissa)), scale);
@@ -199,28 +237,32 @@ double decimalValue(const DecimalDigits& digits, std::source_location where) {
 // fit a signed 64-bit integer. That is checked on the digits as written, so
 // that the binary rounding of the double cannot turn a fitting value away.
 bool currencyFits(const DecimalDigits& digits) {
-  if (digits.fractionDigits > 4 || digits.exponentLetter) return false;
-  if (!digits.nonZero) return true;
-  if (digits.digitsDropped) return false;                 // 20 or more significant digits
-  int scale = digits.pointPlace - digits.digitsKept + 4;  // >= 0 with at most four decimals
+  if (digits.fractionDigits() > 4 || digits.exponentLetter) return false;
+  if (!digits.nonZero()) return true;
+  if (digits.digitsDropped) return false;                   // 20 or more significant digits
+  int scale = digits.pointPlace() - digits.digitsKept + 4;  // >= 0 with at most four decimals
   if (scale > kMantissaDigits) return false;
   U128 scaled = U128{digits.kept} * kPowersOfTen[static_cast<std::size_t>(scale)];
   U128 limit = digits.negative ? U128{1} << 63 : (U128{1} << 63) - 1;
   return scaled <= limit;
 }
 
-NumberForm readDecimal(CharReader& reader, std::source_location where) {
-  reader.openWindow();
-  DecimalDigits digits = scanDecimal(reader);
-  NumberForm form;
-  form.value = decimalValue(digits, where);
+// At least one mantissa digit, no point, no exponent letter and a 32-bit value;
+// or nothing read at all.
+bool isIntegral(const NumberForm& form) {
+  if (!form.decimal) return form.basedIntegral;
+  const DecimalDigits& digits = form.digits;
   bool readNothing =
-      !digits.anySign && !digits.anyDigit && !digits.anyPoint && !digits.exponentLetter;
+      !digits.anySign && !digits.anyDigit() && !digits.anyPoint && !digits.exponentLetter;
   bool int32Range = form.value >= -2147483648.0 && form.value <= 2147483647.0;
-  form.integral =
-      readNothing || (digits.anyDigit && !digits.anyPoint && !digits.exponentLetter && int32Range);
-  form.currencyFits = currencyFits(digits);
-  return form;
+  return readNothing ||
+         (digits.anyDigit() && !digits.anyPoint && !digits.exponentLetter && int32Range);
+}
+
+void readDecimal(CharReader& reader, NumberForm& form, std::source_location where) {
+  reader.openWindow();
+  scanDecimal(reader, form.digits);
+  form.value = decimalValue(form.digits, where);
 }
 
 // ---- hexadecimal and octal form -------------------------------------------
@@ -236,7 +278,7 @@ int digitValue(std::uint8_t upper) {
 // carry past 32 bits is consumed and ends the number; the value then keeps the
 // low 32 bits of the accumulation (as the 32-bit arithmetic would wrap) and the
 // number is not in integral form.
-NumberForm readBased(CharReader& reader) {
+void readBased(CharReader& reader, NumberForm& form) {
   reader.advance();
   unsigned base = 8;
   std::uint8_t selector = reader.peekUpper();
@@ -266,13 +308,11 @@ NumberForm readBased(CharReader& reader) {
   }
   std::uint32_t result = negative ? 0u - magnitude : magnitude;
   bool magnitudeChanged = negative ? magnitude > 0x80000000u : magnitude >= 0x80000000u;
-  NumberForm form;
   form.decimal = false;
-  form.integral = !(anySign && !anyDigit) && !carried && !magnitudeChanged;
-  form.sixteenBitReading = form.integral && reader.peek() != '&' && (result >> 16) == 0;
+  form.basedIntegral = !(anySign && !anyDigit) && !carried && !magnitudeChanged;
+  form.sixteenBitReading = form.basedIntegral && reader.peek() != '&' && (result >> 16) == 0;
   form.value = form.sixteenBitReading ? static_cast<double>(static_cast<std::int16_t>(result))
                                       : static_cast<double>(static_cast<std::int32_t>(result));
-  return form;
 }
 
 // ---- suffix ----------------------------------------------------------------
@@ -288,13 +328,13 @@ bool acceptSuffix(std::uint8_t suffix, const NumberForm& form, std::source_locat
       return true;
     case '%':
       accepted = form.sixteenBitReading ||
-                 (form.integral && form.value >= -32768.0 && form.value <= 32767.0);
+                 (isIntegral(form) && form.value >= -32768.0 && form.value <= 32767.0);
       break;
     case '&':
-      accepted = form.integral;
+      accepted = isIntegral(form);
       break;
     case kAtSign:
-      accepted = !form.decimal || form.currencyFits;
+      accepted = !form.decimal || currencyFits(form.digits);
       break;
     default:
       return false;
@@ -319,7 +359,12 @@ ParsedNumber parseNumber(const Text& text, std::size_t start, NumberTarget targe
                          std::source_location where) {
   CharReader reader(text, start);
   reader.skipWhile(isLeadingBlank);
-  NumberForm form = reader.peek() == '&' ? readBased(reader) : readDecimal(reader, where);
+  NumberForm form;
+  if (reader.peek() == '&') {
+    readBased(reader, form);
+  } else {
+    readDecimal(reader, form, where);
+  }
   if (acceptSuffix(reader.peek(), form, where)) reader.advance();
   ParsedNumber parsed;
   parsed.value = target == NumberTarget::single
