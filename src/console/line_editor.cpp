@@ -119,31 +119,57 @@ EditOutcome typeTabBlanks(LineEditor& editor) {
   return bellIf(!editor.place(Text(blanks, ' ')));
 }
 
-constexpr std::array<Handler, 19> kHandlers{{
-    doNothing,                                               // type: handled by the batch
-    [](LineEditor&) { return signal(EditSignal::finish); },  // finish
-    act<&LineEditor::backspace>,                             // backspace
-    act<&LineEditor::deleteCharacter>,                       // deleteCharacter
-    act<&LineEditor::moveLeft>,                              // left
-    moveOrTypeBlank,                                         // right
-    act<&LineEditor::moveHome>,                              // home
-    act<&LineEditor::moveEnd>,                               // end
-    act<&LineEditor::moveWordLeft>,                          // wordLeft
-    act<&LineEditor::moveWordRight>,                         // wordRight
-    act<&LineEditor::eraseToEnd>,                            // eraseToEnd
-    act<&LineEditor::eraseLine>,                             // eraseLine
-    act<&LineEditor::toggleInsertMode>,                      // toggleInsert
-    typeTabBlanks,                                           // tab
-    [](LineEditor&) { return signal(EditSignal::toggleKeyLabels); },
-    doNothing,                // nothing
-    [](LineEditor& editor) {  // breakInput
-      editor.moveEnd();
-      return signal(EditSignal::breakInput);
-    },
-    doNothing,                                 // silent
-    [](LineEditor&) { return bellIf(true); },  // bell
+EditOutcome finishLine(LineEditor&) {
+  return signal(EditSignal::finish);
+}
+EditOutcome switchKeyLabels(LineEditor&) {
+  return signal(EditSignal::toggleKeyLabels);
+}
+EditOutcome ringBell(LineEditor&) {
+  return bellIf(true);
+}
+
+// Break leaves the edit position at the end, where "*Break*" is written.
+EditOutcome breakAtEnd(LineEditor& editor) {
+  editor.moveEnd();
+  return signal(EditSignal::breakInput);
+}
+
+struct ActionHandler {
+  EditAction action;
+  Handler handler;
+};
+
+// In the order of EditAction, so that an action indexes its handler.
+constexpr std::array<ActionHandler, 19> kHandlers{{
+    {type, doNothing},  // typed characters go through the batch
+    {finish, finishLine},
+    {backspace, act<&LineEditor::backspace>},
+    {deleteCharacter, act<&LineEditor::deleteCharacter>},
+    {left, act<&LineEditor::moveLeft>},
+    {right, moveOrTypeBlank},
+    {home, act<&LineEditor::moveHome>},
+    {end, act<&LineEditor::moveEnd>},
+    {wordLeft, act<&LineEditor::moveWordLeft>},
+    {wordRight, act<&LineEditor::moveWordRight>},
+    {eraseToEnd, act<&LineEditor::eraseToEnd>},
+    {eraseLine, act<&LineEditor::eraseLine>},
+    {toggleInsert, act<&LineEditor::toggleInsertMode>},
+    {tab, typeTabBlanks},
+    {toggleKeyLabels, switchKeyLabels},
+    {nothing, doNothing},
+    {breakInput, breakAtEnd},
+    {silent, doNothing},
+    {bell, ringBell},
 }};
-static_assert(kHandlers.size() == static_cast<std::size_t>(EditAction::bell) + 1);
+
+constexpr bool handlersInActionOrder() {
+  for (std::size_t i = 0; i < kHandlers.size(); ++i) {
+    if (kHandlers[i].action != static_cast<EditAction>(i)) return false;
+  }
+  return kHandlers.size() == static_cast<std::size_t>(EditAction::bell) + 1;
+}
+static_assert(handlersInActionOrder());
 
 // Two outcomes in a row: the bell of either, the signal of the later one.
 EditOutcome combine(EditOutcome first, EditOutcome second) {
@@ -178,7 +204,7 @@ EditOutcome LineEditor::edit(KeyMeaning meaning) {
   EditOutcome placed = placeBatch();
   if (meaning.insert == InsertRule::off) insertMode_ = false;
   // The toggle itself is the action of the Insert key.
-  Handler handler = kHandlers[static_cast<std::size_t>(meaning.action)];
+  Handler handler = kHandlers[static_cast<std::size_t>(meaning.action)].handler;
   return combine(placed, handler(*this));
 }
 
