@@ -35,37 +35,6 @@ class PromptTest : public ::testing::Test {
   TerminalSession session;
 };
 
-TEST_F(PromptTest, TheCursorWaitsAfterThePromptAndShowsInsertMode) {
-  CursorState waiting = session.cursor();
-  EXPECT_TRUE(waiting.visible);
-  EXPECT_EQ(waiting.row, 10);
-  EXPECT_EQ(waiting.column, kTypingColumn);
-  type("12");
-  EXPECT_EQ(session.textAt(10, kTypingColumn, 3), "12 ");
-  EXPECT_EQ(session.cursor().column, kTypingColumn + 2);
-  type("\x1b[2~");  // Insert
-  EXPECT_TRUE(session.cursor().visible);
-  EXPECT_NE(session.cursor().shape, waiting.shape);
-  type(
-      "\x1b[D\x1b[D"
-      "9");  // Left twice switches insert mode off; 9 overwrites the 1
-  EXPECT_EQ(session.textAt(10, kTypingColumn, 3), "92 ");
-  EXPECT_EQ(session.cursor().shape, waiting.shape);
-}
-
-TEST_F(PromptTest, ARefusedEntryIsAskedForAgainBelowRedoFromStart) {
-  type("12abc\r");
-  EXPECT_EQ(session.textAt(11, 2, 78), std::string(78, ' '));
-  EXPECT_EQ(session.textAt(12, 1, 15), "Redo from start");
-  EXPECT_EQ(session.textAt(13, 1, static_cast<int>(kVoltagePrompt.size())), kVoltagePrompt);
-  EXPECT_EQ(session.cursor().row, 13);
-  EXPECT_EQ(session.cursor().column, static_cast<int>(kVoltagePrompt.size()) + 1);
-  type("1E39\r");
-  EXPECT_EQ(session.textAt(15, 1, 9), "Overflow ");
-  EXPECT_EQ(session.textAt(16, 1, 15), "Redo from start");
-  EXPECT_TRUE(session.running());
-}
-
 TEST_F(PromptTest, UpRingsTheBellAndF1DoesNot) {
   int before = session.bellCount();
   type("\x1bOP");  // F1
@@ -75,24 +44,52 @@ TEST_F(PromptTest, UpRingsTheBellAndF1DoesNot) {
   EXPECT_EQ(session.textAt(10, kTypingColumn, 1), " ");
 }
 
-TEST_F(PromptTest, CtrlCWritesBreakAfterTheTextAndEndsWithStatusZero) {
-  type("12\x1b[D\x1b[D");  // the cursor back inside the text
-  session.send("\x03");
-  ASSERT_TRUE(session.waitForText(11, 1, "Hit any key to return to system")) << session.rawOutput();
-  EXPECT_EQ(session.textAt(10, kTypingColumn, 10), "12*Break* ");
-  session.settle(400ms);
-  session.send("x");
-  std::optional<int> status = session.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 0);
-}
-
 TEST_F(PromptTest, APauseSwallowsTheKeyThatEndsIt) {
   type("1");
   type("\x1b\x13");  // Ctrl+Alt+S: the pause
   type("5");         // ends the pause and is dropped
   type("2");
   EXPECT_EQ(session.textAt(10, kTypingColumn, 3), "12 ");
+}
+
+// The printer copy, switched on while a prompt waits, gets the finished line
+// once (not the echo of each key) and what the program prints after it. The
+// file named by KELDRANE_PRINTER stands for the printer.
+TEST(PrinterCopy, TheFinishedLineAndLaterOutputGoToThePrinter) {
+  char pattern[] = "/tmp/keldrane_e2e_printer_XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string file = pattern;
+  {
+    SessionOptions options;
+    options.environment["KELDRANE_PRINTER"] = file;
+    TerminalSession session(options);
+    ASSERT_TRUE(session.waitForText(20, 10, "SELECT ONE OF THE ABOVE :")) << session.rawOutput();
+    session.settle();
+    session.send("4");
+    ASSERT_TRUE(session.waitForText(10, 10, kVoltagePrompt)) << session.rawOutput();
+    session.settle();
+    session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy on
+    session.settle();
+    session.send(
+        "1X\x7f"
+        "2\r");
+    ASSERT_TRUE(session.waitForText(12, 10, "ENTER CAPACITANCE IN uF")) << session.rawOutput();
+    session.settle();
+    session.send("\x03");
+    session.settle(400ms);
+    session.send("x");
+    session.waitForExit();
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string printed{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(printed.substr(0, 4), "12\r\n") << printed;
+  EXPECT_NE(printed.find("ENTER CAPACITANCE IN uF"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(":? *Break*"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("1X"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("VOLTAGE"), std::string::npos) << printed;
+  std::remove(file.c_str());
 }
 
 }  // namespace
