@@ -64,6 +64,8 @@ void LineField::write(std::size_t index, std::uint8_t code) {
 }
 
 void LineField::show(const Text& line, std::size_t position) {
+  // Characters still in the batch change nothing on the screen.
+  if (line == shown_ && position == shownPosition_) return;
   std::size_t first = firstDifference(shown_, line);
   std::size_t end = std::max(shown_.size(), line.size());
   if (first < end) {
@@ -80,6 +82,7 @@ void LineField::show(const Text& line, std::size_t position) {
     write(position, ' ');
   }
   placeAt(position);
+  shownPosition_ = position;
 }
 
 }  // namespace keldrane

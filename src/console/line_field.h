@@ -39,6 +39,7 @@ class LineField {
   int startRow_ = 1;
   int startColumn_ = 1;
   Text shown_;
+  std::size_t shownPosition_ = 0;  // the field starts with the cursor at its first cell
 };
 
 }  // namespace keldrane

@@ -112,9 +112,9 @@ class LineEditSession {
     field_.show(editor_.line(), editor_.position());
   }
 
-  // Waits for a key with the cursor shown at the edit position; the pending
-  // requests are acted on only while nothing is queued.
-  // A key already queued is taken at once, without showing the cursor.
+  // The next key. A queued key is taken at once; otherwise the editor waits
+  // with the cursor shown at the edit position, and acts on the pending
+  // requests while nothing is queued.
   std::optional<KeyPress> nextKey() {
     if (keyboard_->keyWaiting()) return keyboard_->waitKey();
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
