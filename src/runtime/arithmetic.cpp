@@ -1,41 +1,15 @@
 #include "runtime/arithmetic.h"
 
 #include <cmath>
-#include <limits>
 
 #include "runtime/run_time_error.h"
-
-#if !defined(__x86_64__)
-#error "the arithmetic relies on the x87 unit of x86-64"
-#endif
 
 namespace keldrane {
 namespace {
 
-// The only machine code of the arithmetic: the x87 instructions behind
-// powerOf and the two control registers. Each rounds once, to 64 bits.
+#if KELDRANE_HAS_HARDWARE_EXTENDED
+// The x87 and SSE control registers, the only state behind the hardware type.
 namespace x87 {
-
-// y * log2(x) for x > 0 (FYL2X).
-long double scaledLog2(long double x, long double y) {
-  long double result;
-  __asm__("fyl2x" : "=t"(result) : "0"(x), "u"(y) : "st(1)");
-  return result;
-}
-
-// 2^x - 1 for |x| <= 1 (F2XM1).
-long double twoToPowerMinusOne(long double x) {
-  long double result;
-  __asm__("f2xm1" : "=t"(result) : "0"(x));
-  return result;
-}
-
-// x * 2^n for a whole n, exact while the result stays in range (FSCALE).
-long double scale(long double x, long double n) {
-  long double result;
-  __asm__("fscale" : "=t"(result) : "0"(x), "u"(n));
-  return result;
-}
 
 std::uint16_t controlWord() {
   std::uint16_t word = 0;
@@ -55,11 +29,13 @@ constexpr std::uint16_t kControlWordMeaningfulBits = 0x0F3F;
 // SSE: all exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero.
 constexpr unsigned kSseControl = 0x1F80;
 constexpr unsigned kSseControlMeaningfulBits = 0xFFC0;
+#endif
 
+constexpr int kExponentBias = 16383;
 // 2^14: from here on the power leaves the Extended exponent range.
-constexpr long double kPowerExponentLimit = 16384.0L;
+constexpr int kPowerExponentLimit = 16384;
 // 2^64: a larger integer exponent of a negative base cannot be tested for oddness.
-constexpr long double kIntegerExponentLimit = 18446744073709551616.0L;
+constexpr double kIntegerExponentLimit = 18446744073709551616.0;
 
 [[noreturn]] void raiseOverflow(std::source_location where) {
   raiseRunTimeError(ErrorNumber::overflow, where);
@@ -69,78 +45,124 @@ constexpr long double kIntegerExponentLimit = 18446744073709551616.0L;
   raiseRunTimeError(ErrorNumber::illegalFunctionCall, where);
 }
 
-// 2^t for a finite t; the halved argument keeps F2XM1 within its original range.
-Extended twoToPower(long double t, std::source_location where) {
-  const long double magnitude = std::fabs(t);
-  if (magnitude < std::numeric_limits<long double>::min()) return Extended(1);
-  if (magnitude >= kPowerExponentLimit) {
-    if (t > 0) raiseOverflow(where);
-    return Extended(0);
+// The rules below work on the encoding, so that both Extended types share them.
+
+template <class E>
+int unbiasedExponent(E value) {
+  return (value.signAndExponent() & 0x7FFF) - kExponentBias;
+}
+
+template <class E>
+E magnitudeOf(E value) {
+  return E::fromBits(static_cast<std::uint16_t>(value.signAndExponent() & 0x7FFF),
+                     value.significand());
+}
+
+// The value truncated toward zero, exactly.
+template <class E>
+E wholePartOf(E value) {
+  const int exponent = unbiasedExponent(value);
+  if (exponent >= 63) return value;
+  if (exponent < 0)
+    return E::fromBits(static_cast<std::uint16_t>(value.signAndExponent() & 0x8000), 0);
+  const std::uint64_t wholeBits = ~std::uint64_t{0} << (63 - exponent);
+  return E::fromBits(value.signAndExponent(), value.significand() & wholeBits);
+}
+
+// A whole magnitude below 2^64 as an integer.
+template <class E>
+std::uint64_t wholeValueOf(E value) {
+  const int exponent = unbiasedExponent(value);
+  if (exponent < 0) return 0;
+  return value.significand() >> (63 - exponent);
+}
+
+// 2^t for a finite t; the halved argument keeps 2^x - 1 within its original range.
+template <class E>
+E twoToPower(E t, std::source_location where) {
+  const E magnitude = magnitudeOf(t);
+  if (magnitude < E::fromBits(0x0001, 0x8000000000000000u)) return E(1);  // below normal
+  if (!(magnitude < E(kPowerExponentLimit))) {
+    if (!t.isNegative()) raiseOverflow(where);
+    return E(0);
   }
-  const long double whole = std::floor(magnitude);
-  const long double fraction = magnitude - whole;  // exact
-  const Extended root = Extended(1) + Extended::fromNative(x87::twoToPowerMinusOne(fraction / 2));
-  Extended power = root * root;
-  if (whole != 0) power = Extended::fromNative(x87::scale(power.native(), whole));
-  if (t < 0) return Extended::divide(Extended(1), power, where);
+  const E whole = wholePartOf(magnitude);
+  const E fraction = magnitude - whole;  // exact
+  const E root = E(1) + twoToPowerMinusOne(fraction * E(0.5));
+  E power = root * root;
+  if (!whole.isZero()) power = scaleByPowerOfTwo(power, static_cast<int>(wholeValueOf(whole)));
+  if (t.isNegative()) return E::divide(E(1), power, where);
   return power;
 }
 
-Extended powerOfPositive(long double base, long double exponent, std::source_location where) {
-  const long double t = x87::scaledLog2(base, exponent);
-  if (std::isnan(t)) raiseOverflow(where);  // an invalid operation
+template <class E>
+E powerOfPositive(E base, E exponent, std::source_location where) {
+  const E t = scaledLog2(base, exponent);
+  if (t.isNaN()) raiseOverflow(where);  // an invalid operation
   return twoToPower(t, where);
 }
 
-Extended powerOfZero(Extended exponent, std::source_location where) {
-  if (exponent.isZero()) return Extended(1);
+template <class E>
+E powerOfZero(E exponent, std::source_location where) {
+  if (exponent.isZero()) return E(1);
   if (exponent.isNegative()) raiseIllegalFunctionCall(where);
-  return Extended(0);
+  return E(0);
 }
 
 // Only a whole exponent of moderate size gives a real power of a negative base.
-Extended powerOfNegative(Extended base, Extended exponent, std::source_location where) {
-  if (exponent.isZero()) return Extended(1);
-  const long double magnitude = std::fabs(exponent.native());
-  if (magnitude < 1 || magnitude >= kIntegerExponentLimit || std::trunc(magnitude) != magnitude) {
+template <class E>
+E powerOfNegative(E base, E exponent, std::source_location where) {
+  if (exponent.isZero()) return E(1);
+  const E magnitude = magnitudeOf(exponent);
+  if (magnitude < E(1) || !(magnitude < E(kIntegerExponentLimit)) ||
+      wholePartOf(magnitude) != magnitude) {
     raiseIllegalFunctionCall(where);
   }
-  const Extended power = powerOfPositive(-base.native(), exponent.native(), where);
-  const bool odd = (static_cast<std::uint64_t>(magnitude) & 1u) != 0;
+  const E power = powerOfPositive(-base, exponent, where);
+  const bool odd = (wholeValueOf(magnitude) & 1u) != 0;
   return odd ? -power : power;
 }
 
 }  // namespace
 
 void applyArithmeticSettings() {
+#if KELDRANE_HAS_HARDWARE_EXTENDED
   x87::setControlWord(kControlWord);
   __builtin_ia32_ldmxcsr(kSseControl);
+#endif
 }
 
 bool arithmeticSettingsInPlace() {
+#if KELDRANE_HAS_HARDWARE_EXTENDED
   const bool x87InPlace = (x87::controlWord() & kControlWordMeaningfulBits) ==
                           (kControlWord & kControlWordMeaningfulBits);
   const bool sseInPlace = (__builtin_ia32_stmxcsr() & kSseControlMeaningfulBits) == kSseControl;
   return x87InPlace && sseInPlace;
+#else
+  return true;
+#endif
 }
 
-Single storeSingle(Extended value, std::source_location where) {
-  // The x87 store rounds once, with the control word's rounding, straight to
-  // 24 bits (or fewer for a subnormal); beyond the range it gives an infinity.
-  const Single stored = static_cast<Single>(value.native());
+template <ExtendedFormat E>
+Single storeSingle(E value, std::source_location where) {
+  // One rounding, straight to 24 bits (or fewer for a subnormal); beyond the
+  // range it gives an infinity.
+  const Single stored = value.toSingle();
   if (!std::isfinite(stored)) raiseOverflow(where);
   return stored;
 }
 
-Extended powerOf(Extended base, Extended exponent, std::source_location where) {
+template <ExtendedFormat E>
+E powerOf(E base, E exponent, std::source_location where) {
   if (base.isNaN() || exponent.isNaN()) raiseOverflow(where);  // an invalid operation
   // -0 is taken as 0: its square is 0 like that of +0.
   if (base.isZero()) return powerOfZero(exponent, where);
   if (base.isNegative()) return powerOfNegative(base, exponent, where);
-  return powerOfPositive(base.native(), exponent.native(), where);
+  return powerOfPositive(base, exponent, where);
 }
 
-std::strong_ordering compareValues(Extended a, Extended b, std::source_location where) {
+template <ExtendedFormat E>
+std::strong_ordering compareValues(E a, E b, std::source_location where) {
   const std::partial_ordering order = a <=> b;
   if (order == std::partial_ordering::less) return std::strong_ordering::less;
   if (order == std::partial_ordering::greater) return std::strong_ordering::greater;
@@ -148,15 +170,39 @@ std::strong_ordering compareValues(Extended a, Extended b, std::source_location 
   raiseOverflow(where);  // unordered: an invalid operation
 }
 
-std::int16_t toInteger16(Extended value, std::source_location where) {
-  const long double v = value.native();
-  // Bounds the value before the rounding, which needs |v| well below 2^63.
-  if (!(std::fabs(v) < 65536.0L)) raiseOverflow(where);
-  long double rounded = std::floor(v);
-  const long double fraction = v - rounded;  // exact, in [0, 1)
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(rounded, 2.0L) != 0)) rounded += 1;
-  if (rounded < -32768.0L || rounded > 32767.0L) raiseOverflow(where);
+// Rounds the magnitude to a whole number, ties to even, which is the same as
+// rounding the signed value; the magnitude is bounded first.
+template <ExtendedFormat E>
+std::int16_t toInteger16(E value, std::source_location where) {
+  if (!(magnitudeOf(value) < E(65536))) raiseOverflow(where);
+  const int exponent = unbiasedExponent(value);
+  const std::uint64_t significand = value.significand();
+  std::int64_t rounded = 0;
+  if (exponent == -1) {
+    rounded = significand > 0x8000000000000000u ? 1 : 0;  // exactly one half goes to 0
+  } else if (exponent >= 0) {
+    const int fractionBits = 63 - exponent;
+    const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);
+    const std::uint64_t fraction = significand & ((half << 1) - 1);
+    auto whole = static_cast<std::int64_t>(significand >> fractionBits);
+    if (fraction > half || (fraction == half && (whole & 1) != 0)) ++whole;
+    rounded = whole;
+  }
+  if (value.isNegative()) rounded = -rounded;
+  if (rounded < -32768 || rounded > 32767) raiseOverflow(where);
   return static_cast<std::int16_t>(rounded);
 }
+
+// Both types are built wherever they exist, so that they can be compared.
+#define KELDRANE_ARITHMETIC_FOR(E)                                         \
+  template Single storeSingle(E, std::source_location);                    \
+  template E powerOf(E, E, std::source_location);                          \
+  template std::strong_ordering compareValues(E, E, std::source_location); \
+  template std::int16_t toInteger16(E, std::source_location);
+
+KELDRANE_ARITHMETIC_FOR(SoftExtended)
+#if KELDRANE_HAS_HARDWARE_EXTENDED
+KELDRANE_ARITHMETIC_FOR(HardExtended)
+#endif
 
 }  // namespace keldrane

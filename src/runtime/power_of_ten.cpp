@@ -67,28 +67,17 @@ constexpr int kDigitsPerPosition = 7;
 constexpr int kPositions = 3;
 constexpr std::size_t kNegativeHalf = kDigitsPerPosition * kPositions;
 
-// 2^exponent, exactly: every step is a doubling or halving, well inside the range.
-constexpr long double powerOfTwo(int exponent) {
-  long double result = 1.0L;
-  for (; exponent > 0; --exponent) result *= 2.0L;
-  for (; exponent < 0; ++exponent) result *= 0.5L;
-  return result;
-}
-
 // Decoding at compile time keeps the hot path free of any conversion; the
 // encodings above stay the single source of the values.
-constexpr long double decode(ExtendedBits bits) {
-  const int exponent = bits.signAndExponent - 16383 - 63;
-  return static_cast<long double>(bits.significand) * powerOfTwo(exponent);
-}
-
-constexpr std::array<long double, 42> decodeAll() {
-  std::array<long double, 42> values{};
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = decode(kPowerBits[i]);
+constexpr std::array<Extended, 42> decodeAll() {
+  std::array<Extended, 42> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = Extended::fromBits(kPowerBits[i].signAndExponent, kPowerBits[i].significand);
+  }
   return values;
 }
 
-constexpr std::array<long double, 42> kPowers = decodeAll();
+constexpr std::array<Extended, 42> kPowers = decodeAll();
 
 }  // namespace
 
@@ -98,7 +87,7 @@ Extended powerOfTenScale(Extended value, int exponent) {
       exponent < 0 ? 0U - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
   for (std::size_t row = half; magnitude != 0; magnitude >>= 3, row += kDigitsPerPosition) {
     const unsigned digit = magnitude & 7U;
-    if (digit != 0) value = value * Extended::fromNative(kPowers[row + digit - 1]);
+    if (digit != 0) value = value * kPowers[row + digit - 1];
   }
   return value;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "redirected_run.h"
 
 namespace keldrane::e2e {
@@ -12,6 +14,9 @@ struct ScriptedRun {
   const char* expectedFile;
   int status;
 };
+
+// Shown by name in test listings instead of as raw bytes.
+void PrintTo(const ScriptedRun& run, std::ostream* out) { *out << run.name; }
 
 // Line ends typed into the program are carriage returns, as Enter sends them.
 const ScriptedRun kRuns[] = {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <type_traits>
 
 #include "runtime/run_time_error.h"
 
@@ -51,7 +52,12 @@ TEST_F(ArithmeticTest, SettingsRestoreFullPrecisionAndNearestRounding) {
   __asm__ volatile("fldcw %0" : : "m"(doublePrecisionControlWord) : "memory");
   std::fesetround(FE_UPWARD);
   ASSERT_FALSE(arithmeticSettingsInPlace());
-  ASSERT_NE(opaque(one) + opaque(ulp), exactSum) << "the disturbed settings should lose the bit";
+  if constexpr (std::is_same_v<Extended, SoftExtended>) {
+    // The software type has its rounding built in: the registers do not reach it.
+    EXPECT_EQ(opaque(one) + opaque(ulp), exactSum);
+  } else {
+    ASSERT_NE(opaque(one) + opaque(ulp), exactSum) << "the disturbed settings should lose the bit";
+  }
 
   applyArithmeticSettings();
   EXPECT_TRUE(arithmeticSettingsInPlace());
