@@ -44,10 +44,7 @@ HostConsole::HostConsole(ConsoleFlags flags) {
   if (!flags.outputIsConsole) stream_.emplace(STDOUT_FILENO);
 
   screen_ = std::make_unique<TextScreen>(askCursorPosition());
-  if (terminal_) {
-    terminal_->attach(*screen_);
-    screen_->setListener(&*terminal_);
-  }
+  if (terminal_) terminal_->attach(*screen_);
   if (stream_) screen_->setStream(&*stream_);
   if (terminal_) {
     // A resize or a resume wakes a waiting key source, which redraws at once.
@@ -58,6 +55,8 @@ HostConsole::HostConsole(ConsoleFlags flags) {
   KeySource& source = terminalKeys_ ? static_cast<KeySource&>(*terminalKeys_) : *byteKeys_;
   keyboard_ = std::make_unique<Keyboard>(source);
   console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);
+  // The screen reports to the terminal through the console's printer copy.
+  console_->connectDisplay(terminal_ ? &*terminal_ : nullptr);
 }
 
 HostConsole::~HostConsole() {
