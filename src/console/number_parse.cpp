@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "runtime/arithmetic.h"
@@ -22,9 +23,6 @@ constexpr int kHighestDecimalExponent = 314;
 constexpr std::uint8_t kAtSign = 64;
 
 __extension__ typedef unsigned __int128 U128;
-
-// 2^1024 - 2^970: the smallest magnitude that rounds to infinity as a double.
-constexpr Extended kDoubleOverflow = Extended::fromNative(0x1.fffffffffffff8p+1023L);
 
 constexpr std::array<std::uint64_t, kMantissaDigits + 1> kPowersOfTen = [] {
   std::array<std::uint64_t, kMantissaDigits + 1> powers{};
@@ -218,18 +216,18 @@ std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
 // M x 10^N rounded in Extended, then to the nearest double, then signed.
 double decimalValue(const DecimalDigits& digits, std::source_location where) {
   if (!digits.nonZero()) return 0.0;
-  std::uint64_t mantissa =
-      digits.kept * kPowersOfTen[static_cast<std::size_t>(kMantissaDigits - digits.digitsKept)];
   int exponent = digits.exponentNegative ? -digits.exponent : digits.exponent;
   if (std::optional<double> exact = exactInteger(digits, exponent)) {
     return digits.negative ? -*exact : *exact;
   }
+  std::uint64_t mantissa =
+      digits.kept * kPowersOfTen[static_cast<std::size_t>(kMantissaDigits - digits.digitsKept)];
   int scale = std::clamp(digits.pointPlace() - kMantissaDigits + exponent, kLowestDecimalExponent,
                          kHighestDecimalExponent);
-  Extended magnitude =
-      powerOfTenScale(Extended::fromNative(static_cast<long double>(mantissa)), scale);
-  if (magnitude >= kDoubleOverflow) raiseRunTimeError(ErrorNumber::overflow, where);
-  double rounded = static_cast<double>(magnitude.native());
+  Extended magnitude = powerOfTenScale(Extended::fromUnsigned(mantissa), scale);
+  // Magnitudes from 2^1024 - 2^970 on, and only those, round to infinity.
+  double rounded = magnitude.toDouble();
+  if (std::isinf(rounded)) raiseRunTimeError(ErrorNumber::overflow, where);
   return digits.negative ? -rounded : rounded;
 }
 
