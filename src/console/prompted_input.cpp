@@ -18,6 +18,10 @@ std::size_t skipBlanks(const Text& line, std::size_t index) {
   return index;
 }
 
+bool isInsertKey(KeyPress key) {
+  return (key.character == 0 || key.character == 0xE0) && key.scanCode == ScanCode::insert;
+}
+
 ItemReading accepted(InputValue value) {
   return ItemReading{std::move(value), std::nullopt};
 }
@@ -133,12 +137,14 @@ class LineEditSession {
   }
 
   // No key is taken while paused; the key that ends the pause is dropped. The
-  // pause key itself never reaches the queue, so pressing it again changes nothing.
+  // pause key itself never reaches the queue, so pressing it again changes
+  // nothing; Insert, a lock key on the PC, is dropped and the pause goes on.
   void pause() {
     for (;;) {
       keyboard_->takePauseRequest();
       if (keyboard_->keyWaiting()) {
-        keyboard_->waitKey();
+        std::optional<KeyPress> key = keyboard_->waitKey();
+        if (key && isInsertKey(*key)) continue;
         return;
       }
       if (keyboard_->atEnd()) return;

@@ -538,6 +538,17 @@ TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
   EXPECT_EQ(editLine(h.console), "12");
 }
 
+TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
+  KeySource::Arrivals pause;
+  pause.pauseRequests = 1;
+  StagedKeySource source(
+      {keysOf("1"), pause, keysOf("", {KeyPress{0, ScanCode::insert}}), keysOf("X"),
+       keysOf("2", {kEnter})});
+  Headless h(source);
+  h.screen.moveCursor(10, 10);
+  EXPECT_EQ(editLine(h.console), "12");
+}
+
 TEST(EditLineTest, APauseRequestWaitsWhileKeysAreQueued) {
   KeySource::Arrivals keysAndPause = keysOf("12", {kEnter});
   keysAndPause.pauseRequests = 1;
