@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace keldrane::e2e {
+
+// What a whole 80 x 25 screen should show, one string of 80 characters a row.
+using ScreenImage = std::vector<std::string>;
+
+// The "#" border on rows 1 and 23 and columns 1 and 80 of rows 1 to 23.
+inline ScreenImage framedScreen() {
+  ScreenImage image(25, std::string(80, ' '));
+  image[0] = std::string(80, '#');
+  image[22] = std::string(80, '#');
+  for (int row = 1; row <= 23; ++row) {
+    image[static_cast<std::size_t>(row - 1)][0] = '#';
+    image[static_cast<std::size_t>(row - 1)][79] = '#';
+  }
+  return image;
+}
+
+// Writes text over the image from (row, column), both 1-based.
+inline void put(ScreenImage& image, int row, int column, std::string_view text) {
+  image[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1),
+                                                   text.size(), text);
+}
+
+inline void expectScreen(const TerminalSession& session, const ScreenImage& expected) {
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(session.rowText(row), expected[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+}
+
+// Every cell that shows a character is bright white on black, not blinking.
+inline void expectBrightWhiteOnBlack(const TerminalSession& session) {
+  for (auto [row, column] : nonBlankCells(session)) {
+    ScreenCell cell = session.cell(row, column);
+    EXPECT_EQ(cell.foreground, 15) << "row " << row << ", column " << column;
+    EXPECT_EQ(cell.background, 0) << "row " << row << ", column " << column;
+    EXPECT_FALSE(cell.blink) << "row " << row << ", column " << column;
+  }
+}
+
+inline bool menuShown(const TerminalSession& session) {
+  return session.textAt(20, 10, 25) == "SELECT ONE OF THE ABOVE :" &&
+         session.textAt(23, 1, 80) == std::string(80, '#');
+}
+
+// Waits for the menu and for the end of its drawing.
+inline bool waitForMenu(TerminalSession& session) {
+  bool shown = session.waitUntil([&] { return menuShown(session); }, 10s);
+  session.settle();
+  return shown;
+}
+
+// The menu in full: its text inside the frame, the colours, no cursor.
+inline void expectMenu(const TerminalSession& session) {
+  ScreenImage expected = framedScreen();
+  put(expected, 3, 10, "KELDRANE");
+  put(expected, 7, 10, "(0) QUIT");
+  put(expected, 9, 10, "TO FIND...");
+  put(expected, 11, 10, "(4) ENERGY STORED IN CAPACITOR");
+  put(expected, 12, 10, "(5) AREA OF CAPACITOR PLATES");
+  put(expected, 13, 10, "(7) TEMPERATURE CONVERSION");
+  put(expected, 14, 10, "(8) CAPACITIVE REACTANCE");
+  put(expected, 15, 10, "(9) CAPACITANCE OF CAPACITOR");
+  put(expected, 20, 10, "SELECT ONE OF THE ABOVE :");
+  // The notice on row 5 is the implementer's; it starts at column 10 and ends
+  // before the frame.
+  std::string notice = session.textAt(5, 10, 70);
+  EXPECT_NE(notice.find_first_not_of(' '), std::string::npos) << "no notice on row 5";
+  EXPECT_EQ(session.textAt(5, 2, 8), std::string(8, ' '));
+  put(expected, 5, 10, notice);
+  expectScreen(session, expected);
+  expectBrightWhiteOnBlack(session);
+  EXPECT_FALSE(session.cursor().visible);
+}
+
+// The closing wait drops the keys of its first moments; presses the key again
+// and again until the program ends. The exit status, or nullopt.
+inline std::optional<int> pressUntilExit(TerminalSession& session, std::string_view key) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    session.send(key);
+    if (std::optional<int> status = session.waitForExit(100ms)) return status;
+  }
+  return std::nullopt;
+}
+
+}  // namespace keldrane::e2e

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "screen_checks.h"
+#include "terminal_session.h"
+
+namespace keldrane::e2e {
+namespace {
+
+struct Entry {
+  int row;
+  std::string prompt;
+  std::string typed;
+};
+
+struct Result {
+  int row;
+  std::string label;
+  std::string number;  // the display text with its sign position, without the trailing blank
+  std::string unit;    // what follows the trailing blank, if anything
+};
+
+struct ScreenCase {
+  const char* name;
+  const char* menuKey;
+  std::vector<std::pair<int, std::string>> instructions;  // fixed lines before the prompts
+  std::vector<Entry> entries;
+  std::vector<Result> results;
+  std::string continuePrompt;  // its blanks show over the frame's "#"
+  const char* returnKey;
+};
+
+void PrintTo(const ScreenCase& screen, std::ostream* out) {
+  *out << screen.name;
+}
+
+const std::string kContinueWithBlanks = " HIT ANY KEY TO CONTINUE... ";
+const std::string kContinueWithoutTrailingBlank = " HIT ANY KEY TO CONTINUE...";
+
+const ScreenCase kScreens[] = {
+    {"Energy",
+     "4",
+     {},
+     {{10, "ENTER PEAK CAPACITOR VOLTAGE :", "1000"}, {12, "ENTER CAPACITANCE IN uF      :", "1"}},
+     {{14, "ENERGY STORED IN CAPACITOR = ", " .5", " JOULES"}},
+     kContinueWithBlanks,
+     "x"},
+    {"PlateArea",
+     "5",
+     {},
+     {{10, "ENTER CAPACITANCE IN uF                    :", "1"},
+      {12, "ENTER DIELECTRIC THICKNESS IN MILS :", "10"},
+      {14, "ENTER DIELECTRIC CONSTANT (k)              :", "4"}},
+     {{18, "PLATE AREA IN SQUARE IN =", " 11115.21", ""}},
+     kContinueWithBlanks,
+     "\r"},
+    {"Temperature",
+     "7",
+     {{10, "ENTER TEMPERATURE FOLLOWED "},
+      {11, "TYPE OF UNIT YOU ENTERED <C>,<F>,OR <K>"},
+      {12, "EXAMPLE : 212F <RETURN>"}},
+     {{14, "ENTER TEMPERATURE :", "212F"}},
+     {{16, "CELSIUS   =", " 100", ""},
+      {17, "FARENHEIT =", " 212", ""},
+      {18, "KELVIN    =", " 373.15", ""}},
+     kContinueWithBlanks,
+     "\x1bOP"},  // F1, a two-code key
+    {"Reactance",
+     "8",
+     {},
+     {{10, "ENTER CAPACITANCE IN uF :", "1"}, {12, "ENTER FREQUENCY IN Hz   :", "60"}},
+     {{14, "REACTANCE IN OHMS       =", " 2652.661", ""}},
+     kContinueWithBlanks,
+     " "},
+    {"Capacitance",
+     "9",
+     {},
+     {{10, "ENTER DIELECTRIC CONSTANT (k)            :", "1"},
+      {12, "ENTER PLATE AREA IN SQUARE INCHES        :", "1"},
+      {14, "ENTER DIELECTRIC THICKNESS IN MILS       :", "1000"}},
+     {{18, "CAPACITANCE IN uF   =", " 2.24917E-07", ""}},
+     kContinueWithoutTrailingBlank,
+     "\x1b[A"},  // Up
+};
+
+// The screen after the result: frame, prompts with their entries, results,
+// and the continue prompt over the frame's bottom row.
+ScreenImage resultScreen(const ScreenCase& screen) {
+  ScreenImage image = framedScreen();
+  for (const auto& [row, text] : screen.instructions) put(image, row, 10, text);
+  for (const Entry& entry : screen.entries)
+    put(image, entry.row, 10, entry.prompt + "? " + entry.typed);
+  for (const Result& result : screen.results) {
+    put(image, result.row, 10, result.label + result.number + " " + result.unit);
+  }
+  put(image, 23, 20, screen.continuePrompt);
+  return image;
+}
+
+// How many full rows of "*" the program wrote.
+int countRowsOfStars(const std::string& output) {
+  const std::string row(80, '*');
+  int count = 0;
+  for (std::size_t at = output.find(row); at != std::string::npos; at = output.find(row, at + 80)) {
+    ++count;
+  }
+  return count;
+}
+
+class CalculationScreen : public ::testing::TestWithParam<ScreenCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(waitForMenu(session)) << session.rawOutput(); }
+
+  // Types each entry once its prompt is waiting.
+  void typeEntries(const ScreenCase& screen) {
+    for (const Entry& entry : screen.entries) {
+      ASSERT_TRUE(session.waitForText(entry.row, 10, entry.prompt + "? ", 10s))
+          << "row " << entry.row << ": " << session.rowText(entry.row);
+      session.send(entry.typed + "\r");
+    }
+  }
+
+  TerminalSession session;
+};
+
+TEST_P(CalculationScreen, ShowsItsResultInTheFrameAndOneKeyBringsBackTheMenu) {
+  const ScreenCase& screen = GetParam();
+  session.send(screen.menuKey);
+  typeEntries(screen);
+  ASSERT_TRUE(session.waitForText(23, 20, screen.continuePrompt, 10s)) << session.rowText(23);
+  session.settle();
+
+  expectScreen(session, resultScreen(screen));
+  expectBrightWhiteOnBlack(session);
+  EXPECT_FALSE(session.cursor().visible);
+
+  std::size_t outputBeforeKey = session.rawOutput().size();
+  session.send(screen.returnKey);
+  ASSERT_TRUE(waitForMenu(session)) << session.rawOutput().substr(outputBeforeKey);
+  std::string afterKey = session.rawOutput().substr(outputBeforeKey);
+  EXPECT_GE(countRowsOfStars(afterKey), 23) << "the wipe's first pass fills rows 1 to 23";
+  expectMenu(session);
+
+  // Nothing of the key was left behind: the menu still answers its own keys.
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveScreens, CalculationScreen, ::testing::ValuesIn(kScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EnergyOverflow, ReportsTheRunTimeErrorBelowTheEntryAndEndsWithStatus255) {
+  TerminalSession session;
+  ASSERT_TRUE(waitForMenu(session)) << session.rawOutput();
+  session.send("4");
+  ASSERT_TRUE(session.waitForText(10, 10, "ENTER PEAK CAPACITOR VOLTAGE :? ", 10s));
+  session.send("1E+20\r");
+  ASSERT_TRUE(session.waitForText(12, 10, "ENTER CAPACITANCE IN uF      :? ", 10s));
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForText(16, 1, "Hit any key to return to system", 10s))
+      << session.rawOutput();
+  session.settle();
+
+  ScreenImage expected = framedScreen();
+  put(expected, 10, 10, "ENTER PEAK CAPACITOR VOLTAGE :? 1E+20");
+  put(expected, 12, 10, "ENTER CAPACITANCE IN uF      :? 1");
+  // Row 13, where the Enter left the cursor, stays empty; so does row 15.
+  std::string report = session.textAt(14, 1, 48);
+  EXPECT_TRUE(std::regex_match(report, std::regex("Overflow in module MORVIDAN at address "
+                                                  "[0-9A-F]{4}:[0-9A-F]{4}")))
+      << report;
+  put(expected, 14, 1, report);
+  put(expected, 16, 1, "Hit any key to return to system");
+  expectScreen(session, expected);
+  expectBrightWhiteOnBlack(session);
+  EXPECT_EQ(session.cursor().row, 16);
+  EXPECT_EQ(session.cursor().column, 32);
+  EXPECT_TRUE(session.running());
+
+  std::optional<int> status = pressUntilExit(session, "x");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 255);
+  expectScreen(session, expected);  // the key is not shown
+  EXPECT_TRUE(session.cursor().visible);
+  EXPECT_EQ(session.cursor().row, 17);
+  EXPECT_EQ(session.cursor().column, 1);
+}
+
+}  // namespace
+}  // namespace keldrane::e2e
