@@ -1,5 +1,7 @@
 // parseNumber against the C library's strtod and std::from_chars on the same
 // typical entries, with the ratio of each to strtod printed after the run.
+// On a busy machine run it with --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true: the ratios then use the medians.
 
 #include <benchmark/benchmark.h>
 
