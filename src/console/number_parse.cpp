@@ -189,7 +189,8 @@ bool scanMantissa(CharReader& reader, DecimalDigits& digits) {
 // Sign, mantissa with one point and exponent part, blanks skipped throughout;
 // the reader ends on the first non-blank after the number.
 void scanDecimal(CharReader& reader, DecimalDigits& digits) {
-  reader.skipWhile(isDecimalBlank);
+  // The other blanks are gone already; a carriage return may still stand here.
+  if (reader.peek() == '\r') reader.skipWhile(isDecimalBlank);
   std::uint8_t sign = reader.peek();
   if (sign == '+' || sign == '-') {
     digits.anySign = true;
