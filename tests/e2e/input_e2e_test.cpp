@@ -268,5 +268,16 @@ TEST_F(InputTest, RefusalsAtTheBottomScrollTheTextWindowAndLeaveRow25Alone) {
   EXPECT_EQ(session.rowText(25), blanks(80));
 }
 
+TEST_F(InputTest, KeysTypedAheadFromTheMenuOnAreReadByThePromptsInOrder) {
+  // More than one batch of 16 for the first entry, all sent before the screen opens.
+  const std::string voltage = std::string(18, '0') + "1000";
+  session.send("4" + voltage + "\r1\r");
+  ASSERT_TRUE(session.waitForText(14, 10, "ENERGY STORED IN CAPACITOR =  .5  JOULES", 10s))
+      << session.rowText(14);
+  EXPECT_EQ(session.textAt(10, 10, 55), kVoltagePrompt + voltage + " ");
+  EXPECT_EQ(session.textAt(12, 10, 34), kCapacitancePrompt + "1 ");
+  EXPECT_FALSE(session.cursor().visible);
+}
+
 }  // namespace
 }  // namespace keldrane::e2e

@@ -38,8 +38,14 @@ inline void expectScreen(const TerminalSession& session, const ScreenImage& expe
   }
 }
 
-// Every cell that shows a character is bright white on black, not blinking.
+// Every cell that shows a character is bright white on black, not blinking;
+// the blanks around them are black too.
 inline void expectBrightWhiteOnBlack(const TerminalSession& session) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(session.cell(row, column).background, 0) << "row " << row << ", column " << column;
+    }
+  }
   for (auto [row, column] : nonBlankCells(session)) {
     ScreenCell cell = session.cell(row, column);
     EXPECT_EQ(cell.foreground, 15) << "row " << row << ", column " << column;

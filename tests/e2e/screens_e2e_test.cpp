@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ const ScreenCase kScreens[] = {
      kContinueWithoutTrailingBlank,
      "\x1b[A"},  // Up
 };
+
+const ScreenCase& screenNamed(std::string_view name) {
+  for (const ScreenCase& screen : kScreens) {
+    if (name == screen.name) return screen;
+  }
+  throw std::invalid_argument("no screen case " + std::string(name));
+}
 
 // The screen after the result: frame, prompts with their entries, results,
 // and the continue prompt over the frame's bottom row.
@@ -187,6 +195,42 @@ TEST(EnergyOverflow, ReportsTheRunTimeErrorBelowTheEntryAndEndsWithStatus255) {
   EXPECT_TRUE(session.cursor().visible);
   EXPECT_EQ(session.cursor().row, 17);
   EXPECT_EQ(session.cursor().column, 1);
+}
+
+TEST(NonPositiveInput, ClearsTheScreenAndAsksForEveryInputAgain) {
+  TerminalSession session;
+  ASSERT_TRUE(waitForMenu(session)) << session.rawOutput();
+  session.send("5");
+  const ScreenCase& plateArea = screenNamed("PlateArea");
+  for (const Entry& entry : plateArea.entries) {
+    ASSERT_TRUE(session.waitForText(entry.row, 10, entry.prompt + "? ", 10s));
+    session.send(entry.row == 14 ? "0\r" : entry.typed + "\r");  // k = 0 is not accepted
+  }
+  // A new attempt: the cleared, framed screen with the first prompt alone.
+  ScreenImage fresh = framedScreen();
+  put(fresh, 10, 10, plateArea.entries[0].prompt + "? ");
+  ASSERT_TRUE(session.waitUntil(
+      [&] {
+        return session.rowText(10) == fresh[9] && session.rowText(12) == fresh[11] &&
+               session.rowText(14) == fresh[13];
+      },
+      10s))
+      << session.rowText(10) << "\n"
+      << session.rowText(14);
+  session.settle();
+  expectScreen(session, fresh);
+  expectBrightWhiteOnBlack(session);
+  EXPECT_TRUE(session.cursor().visible);
+
+  session.send(plateArea.entries[0].typed + "\r");
+  for (std::size_t i = 1; i < plateArea.entries.size(); ++i) {
+    const Entry& entry = plateArea.entries[i];
+    ASSERT_TRUE(session.waitForText(entry.row, 10, entry.prompt + "? ", 10s));
+    session.send(entry.typed + "\r");
+  }
+  ASSERT_TRUE(session.waitForText(23, 20, plateArea.continuePrompt, 10s)) << session.rowText(23);
+  session.settle();
+  expectScreen(session, resultScreen(plateArea));
 }
 
 }  // namespace
