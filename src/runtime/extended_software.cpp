@@ -384,6 +384,11 @@ SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b) {
   return roundToExtended(x.negative, x.exponent - 126 + top, sum << (127 - top), sticky);
 }
 
+SoftExtended SoftExtended::subtract(SoftExtended a, SoftExtended b) {
+  if (b.isNaN()) return add(a, b);  // a NaN passes through with its own sign
+  return add(a, -b);
+}
+
 SoftExtended SoftExtended::multiply(SoftExtended a, SoftExtended b) {
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);

@@ -67,7 +67,7 @@ class SoftExtended {
     return add(a, b);
   }
   friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
-    return add(a, -b);
+    return subtract(a, b);
   }
   friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     return multiply(a, b);
@@ -144,6 +144,7 @@ class SoftExtended {
   }
 
   static SoftExtended add(SoftExtended a, SoftExtended b);
+  static SoftExtended subtract(SoftExtended a, SoftExtended b);
   static SoftExtended multiply(SoftExtended a, SoftExtended b);
   static std::partial_ordering compare(SoftExtended a, SoftExtended b);
 

@@ -1,0 +1,479 @@
+// The software Extended against the x87 one: the same bits from every
+// operation and conversion, the same faults, and the power function's
+// primitives within a few units in the last place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <variant>
+#include <vector>
+
+#include "runtime/arithmetic.h"
+#include "runtime/extended.h"
+#include "runtime/run_time_error.h"
+
+namespace keldrane {
+namespace {
+
+#if KELDRANE_HAS_HARDWARE_EXTENDED
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr int kPairs = 1'000'000;
+constexpr int kBias = 16383;
+constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
+
+struct Bits {
+  std::uint16_t signAndExponent;
+  std::uint64_t significand;
+  friend bool operator==(const Bits&, const Bits&) = default;
+};
+
+template <class E>
+Bits bitsOf(E value) {
+  return {value.signAndExponent(), value.significand()};
+}
+
+SoftExtended soft(Bits b) {
+  return SoftExtended::fromBits(b.signAndExponent, b.significand);
+}
+
+// The bits reach the x87 unit through memory the compiler cannot see into.
+HardExtended hard(Bits b) {
+  volatile long double stored = HardExtended::fromBits(b.signAndExponent, b.significand).native();
+  return HardExtended::fromNative(stored);
+}
+
+std::ostream& operator<<(std::ostream& out, const Bits& b) {
+  return out << std::hex << b.signAndExponent << ':' << b.significand << std::dec;
+}
+
+// What an operation gives: a result or a run-time error number.
+template <class T>
+using Outcome = std::variant<T, int>;
+
+template <class Call>
+auto outcomeOf(Call call) -> Outcome<decltype(call())> {
+  try {
+    return call();
+  } catch (const RunTimeError& error) {
+    return error.number();
+  }
+}
+
+// Canonical encodings spread over every exponent, with the shapes that reach
+// the corners of rounding: short significands (exact results and ties),
+// significands of all ones (carries), subnormals and zeros, both signs.
+class OperandSource {
+ public:
+  explicit OperandSource(std::uint64_t seed) : random_(seed) {}
+
+  std::uint64_t next() { return random_(); }
+  int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::uint64_t significand() {
+    switch (uniform(0, 5)) {
+      case 0:  // a few leading bits only
+        return kIntegerBit | ((next() >> 1) & ~(~std::uint64_t{0} >> uniform(1, 40)));
+      case 1:  // all ones from some place on
+        return ~std::uint64_t{0} << uniform(0, 63);
+      case 2:  // a power of two
+        return kIntegerBit;
+      case 3:  // a tie-prone tail: a single bit low down
+        return kIntegerBit | (next() & ~(~std::uint64_t{0} >> 20)) |
+               (std::uint64_t{1} << uniform(0, 43));
+      default:
+        return kIntegerBit | next();
+    }
+  }
+
+  // A value with the given unbiased exponent; below the normal range it turns
+  // into the subnormal of the same magnitude, truncated, or zero.
+  Bits withExponent(int exponent) {
+    const auto sign = static_cast<std::uint16_t>((next() & 1) != 0 ? 0x8000 : 0);
+    const std::uint64_t sig = significand();
+    const int biased = exponent + kBias;
+    if (biased >= 0x7FFF) return {static_cast<std::uint16_t>(sign | 0x7FFE), sig};
+    if (biased >= 1) return {static_cast<std::uint16_t>(sign | biased), sig};
+    const int shift = 1 - biased;
+    return {sign, shift >= 64 ? 0 : sig >> shift};
+  }
+
+  int anyExponent() { return uniform(-kBias - 64, kBias); }
+
+  Bits any() {
+    if (uniform(0, 63) == 0) return withExponent(-kBias - 70);  // zero
+    return withExponent(anyExponent());
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+enum class Pairing { independent, closeExponents, nearResultLimits };
+enum class Operation { sum, product, quotient };
+
+// Pairs of operands; the near-limits pairing aims the result at the subnormal
+// range or at overflow.
+std::vector<std::pair<Bits, Bits>> operandPairs(std::uint64_t seed, int count,
+                                                Operation operation) {
+  OperandSource source(seed);
+  std::vector<std::pair<Bits, Bits>> pairs;
+  pairs.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto pairing = static_cast<Pairing>(i % 3);
+    int first = source.anyExponent();
+    int second = source.anyExponent();
+    if (pairing == Pairing::closeExponents) {
+      second = first + source.uniform(-70, 70);
+    } else if (pairing == Pairing::nearResultLimits) {
+      const bool low = source.uniform(0, 1) == 0;
+      const int target =
+          low ? source.uniform(-kBias - 66, -kBias + 3) : source.uniform(kBias - 2, kBias + 1);
+      if (operation == Operation::sum) {
+        first = std::min(target, kBias);
+        second = first - source.uniform(0, 3);
+      } else {
+        second = operation == Operation::quotient ? first - target : target - first;
+      }
+    }
+    Bits a = source.withExponent(first);
+    Bits b = source.withExponent(second);
+    if (source.uniform(0, 99) == 0) a.signAndExponent &= 0x8000, a.significand = 0;
+    if (source.uniform(0, 99) == 0) b.signAndExponent &= 0x8000, b.significand = 0;
+    if (source.uniform(0, 49) == 0) b = a;  // equal operands: x - x, x / x
+    pairs.emplace_back(a, b);
+  }
+  return pairs;
+}
+
+// Zeros, infinities, quiet and signalling NaNs, the range's ends and subnormals.
+const std::vector<Bits>& specialOperands() {
+  static const std::vector<Bits> values = [] {
+    std::vector<Bits> list;
+    const Bits magnitudes[] = {
+        {0x0000, 0},
+        {0x7FFF, kIntegerBit},          // infinity
+        {0x7FFF, 0xC000000000000000u},  // quiet NaN
+        {0x7FFF, 0xC000000000001234u},  // quiet NaN with a payload
+        {0x7FFF, 0x8000000000000001u},  // signalling NaN
+        {0x7FFF, 0x8000000000005678u},  // signalling NaN with a payload
+        {0x0000, 1},                    // the smallest subnormal
+        {0x0000, 0x7FFFFFFFFFFFFFFFu},  // the largest subnormal
+        {0x0001, kIntegerBit},          // the smallest normal
+        {0x7FFE, 0xFFFFFFFFFFFFFFFFu},  // the largest finite
+        {0x3FFF, kIntegerBit},          // 1
+        {0x3FFF, 0xC000000000000000u},  // 1.5
+        {0x4000, 0xFFFFFFFFFFFFFFFFu},
+    };
+    for (const Bits& m : magnitudes) {
+      list.push_back(m);
+      list.push_back({static_cast<std::uint16_t>(m.signAndExponent | 0x8000), m.significand});
+    }
+    return list;
+  }();
+  return values;
+}
+
+class SoftExtendedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { applyArithmeticSettings(); }
+};
+
+using SoftOperation = std::function<SoftExtended(SoftExtended, SoftExtended)>;
+using HardOperation = std::function<HardExtended(HardExtended, HardExtended)>;
+
+// How many results fell in the corners of the range: evidence that the pairs reach them.
+struct Corners {
+  int subnormal = 0;
+  int infinite = 0;
+};
+
+// Runs one operation over the pairs on both types; reports the first few differences.
+Corners expectSameBits(const std::vector<std::pair<Bits, Bits>>& pairs, const SoftOperation& softOp,
+                       const HardOperation& hardOp) {
+  int mismatches = 0;
+  Corners corners;
+  for (const auto& [a, b] : pairs) {
+    const Bits expected = bitsOf(hardOp(hard(a), hard(b)));
+    const Bits actual = bitsOf(softOp(soft(a), soft(b)));
+    if (expected != actual && ++mismatches <= 5) {
+      ADD_FAILURE() << a << " and " << b << ": x87 " << expected << ", software " << actual;
+    }
+    const int field = expected.signAndExponent & 0x7FFF;
+    if (field == 0 && expected.significand != 0) ++corners.subnormal;
+    if (field == 0x7FFF && expected.significand == kIntegerBit) ++corners.infinite;
+  }
+  EXPECT_EQ(mismatches, 0);
+  return corners;
+}
+
+struct OperationCase {
+  const char* name;
+  SoftOperation softOp;
+  HardOperation hardOp;
+  Operation operands;
+};
+
+const OperationCase kOperations[] = {
+    {"sum", [](SoftExtended a, SoftExtended b) { return a + b; },
+     [](HardExtended a, HardExtended b) { return a + b; }, Operation::sum},
+    {"difference", [](SoftExtended a, SoftExtended b) { return a - b; },
+     [](HardExtended a, HardExtended b) { return a - b; }, Operation::sum},
+    {"product", [](SoftExtended a, SoftExtended b) { return a * b; },
+     [](HardExtended a, HardExtended b) { return a * b; }, Operation::product},
+    {"quotient", [](SoftExtended a, SoftExtended b) { return SoftExtended::quotient(a, b); },
+     [](HardExtended a, HardExtended b) { return HardExtended::quotient(a, b); },
+     Operation::quotient},
+};
+
+TEST_F(SoftExtendedTest, ArithmeticGivesTheSameBitsOverAMillionPairsEach) {
+  std::uint64_t seed = 20261221;
+  for (const OperationCase& operation : kOperations) {
+    SCOPED_TRACE(operation.name);
+    const Corners corners = expectSameBits(operandPairs(seed++, kPairs, operation.operands),
+                                           operation.softOp, operation.hardOp);
+    EXPECT_GT(corners.subnormal, 1000);
+    if (std::string_view(operation.name) != "sum" &&
+        std::string_view(operation.name) != "difference") {
+      EXPECT_GT(corners.infinite, 1000);  // sums overflow only at the very top
+    }
+  }
+}
+
+TEST_F(SoftExtendedTest, ArithmeticOnSpecialOperandsGivesTheSameBits) {
+  std::vector<std::pair<Bits, Bits>> pairs;
+  for (const Bits& a : specialOperands()) {
+    for (const Bits& b : specialOperands()) pairs.emplace_back(a, b);
+  }
+  for (const OperationCase& operation : kOperations) {
+    SCOPED_TRACE(operation.name);
+    expectSameBits(pairs, operation.softOp, operation.hardOp);
+  }
+}
+
+TEST_F(SoftExtendedTest, DivisionRaisesTheSameFaults) {
+  OperandSource source(7);
+  int mismatches = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    const Bits a = source.uniform(0, 3) == 0
+                       ? Bits{static_cast<std::uint16_t>(source.next() & 0x8000), 0}
+                       : source.any();
+    const Bits b = source.uniform(0, 1) == 0
+                       ? Bits{static_cast<std::uint16_t>(source.next() & 0x8000), 0}
+                       : source.any();
+    const auto expected = outcomeOf([&] { return bitsOf(hard(a) / hard(b)); });
+    const auto actual = outcomeOf([&] { return bitsOf(soft(a) / soft(b)); });
+    if (expected != actual && ++mismatches <= 5) ADD_FAILURE() << a << " / " << b;
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(outcomeOf([] { return bitsOf(SoftExtended(1) / SoftExtended(0)); }),
+            (Outcome<Bits>{ErrorNumber::divisionByZero}));
+  EXPECT_EQ(outcomeOf([] { return bitsOf(SoftExtended(0) / -SoftExtended(0)); }),
+            (Outcome<Bits>{ErrorNumber::overflow}));
+}
+
+TEST_F(SoftExtendedTest, ComparisonGivesTheSameOrder) {
+  auto pairs = operandPairs(99, kPairs, Operation::sum);
+  for (const Bits& a : specialOperands()) {
+    for (const Bits& b : specialOperands()) pairs.emplace_back(a, b);
+  }
+  int mismatches = 0;
+  for (const auto& [a, b] : pairs) {
+    const std::partial_ordering expected = hard(a) <=> hard(b);
+    const std::partial_ordering actual = soft(a) <=> soft(b);
+    const bool sameEquality = (hard(a) == hard(b)) == (soft(a) == soft(b));
+    if ((expected != actual || !sameEquality) && ++mismatches <= 5) {
+      ADD_FAILURE() << a << " against " << b;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Every binary32 and binary64 class: random encodings and exponents around
+// the subnormal range.
+TEST_F(SoftExtendedTest, Binary32AndBinary64EnterExactly) {
+  OperandSource source(3);
+  int mismatches = 0;
+  for (int i = 0; i < kPairs; ++i) {
+    const auto single = singleFromBits(static_cast<std::uint32_t>(source.next()));
+    const double binary64 = doubleFromBits(source.next());
+    const int integer = static_cast<int>(static_cast<std::uint32_t>(source.next()));
+    const std::uint64_t whole = source.next() >> source.uniform(0, 63);
+    const bool same =
+        bitsOf(SoftExtended(single)) == bitsOf(HardExtended(single)) &&
+        bitsOf(SoftExtended(binary64)) == bitsOf(HardExtended(binary64)) &&
+        bitsOf(SoftExtended(integer)) == bitsOf(HardExtended(integer)) &&
+        bitsOf(SoftExtended::fromUnsigned(whole)) == bitsOf(HardExtended::fromUnsigned(whole));
+    if (!same && ++mismatches <= 5) {
+      ADD_FAILURE() << bitsOfSingle(single) << ' ' << bitsOfDouble(binary64) << ' ' << integer
+                    << ' ' << whole;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(bitsOf(SoftExtended(-2147483647 - 1)), (Bits{0xC01E, kIntegerBit}));
+}
+
+TEST_F(SoftExtendedTest, RoundingToBinary32AndBinary64GivesTheSameBits) {
+  OperandSource source(5);
+  std::vector<Bits> values(specialOperands());
+  for (int i = 0; i < kPairs; ++i) {
+    // Aimed at the binary32 and binary64 ranges, their subnormals and beyond.
+    const int centre = i % 2 == 0 ? (source.uniform(0, 1) == 0 ? -149 : 127)
+                                  : (source.uniform(0, 1) == 0 ? -1074 : 1023);
+    values.push_back(i % 5 == 0 ? source.any()
+                                : source.withExponent(centre + source.uniform(-30, 4)));
+  }
+  int mismatches = 0;
+  for (const Bits& v : values) {
+    const bool same = bitsOfSingle(soft(v).toSingle()) == bitsOfSingle(hard(v).toSingle()) &&
+                      bitsOfDouble(soft(v).toDouble()) == bitsOfDouble(hard(v).toDouble());
+    if (!same && ++mismatches <= 5) ADD_FAILURE() << v;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(SoftExtendedTest, StoreAndIntegerConversionRaiseTheSameFaults) {
+  OperandSource source(11);
+  int mismatches = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    const Bits v =
+        source.withExponent(i % 2 == 0 ? source.uniform(120, 130) : source.uniform(-3, 17));
+    const auto storedHard = outcomeOf([&] { return bitsOfSingle(storeSingle(hard(v))); });
+    const auto storedSoft = outcomeOf([&] { return bitsOfSingle(storeSingle(soft(v))); });
+    const auto integerHard = outcomeOf([&] { return toInteger16(hard(v)); });
+    const auto integerSoft = outcomeOf([&] { return toInteger16(soft(v)); });
+    if ((storedHard != storedSoft || integerHard != integerSoft) && ++mismatches <= 5) {
+      ADD_FAILURE() << v;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// ---------------------------------------------------------------- the power function
+
+// The distance in units of the last place between two finite values of one sign.
+std::uint64_t ulpsApart(Bits a, Bits b) {
+  if ((a.signAndExponent & 0x8000) != (b.signAndExponent & 0x8000)) return ~std::uint64_t{0};
+  const auto key = [](Bits v) {
+    return (U128{v.signAndExponent & 0x7FFFu} << 63) | (v.significand & ~kIntegerBit);
+  };
+  const U128 x = key(a);
+  const U128 y = key(b);
+  return static_cast<std::uint64_t>(x > y ? x - y : y - x);
+}
+
+struct WorstCase {
+  std::uint64_t ulps = 0;
+  Bits where{};
+  void note(std::uint64_t distance, Bits argument) {
+    if (distance > ulps) ulps = distance, where = argument;
+  }
+};
+
+TEST_F(SoftExtendedTest, Log2IsWithinAFewUlpsOfTheX87) {
+  OperandSource source(13);
+  WorstCase worst;
+  for (int i = 0; i < 200'000; ++i) {
+    Bits x = i % 4 == 0 ? source.withExponent(source.uniform(-1, 0)) : source.any();
+    x.signAndExponent &= 0x7FFF;  // positive
+    if (x.significand == 0) continue;
+    worst.note(ulpsApart(bitsOf(scaledLog2(hard(x), HardExtended(1))),
+                         bitsOf(scaledLog2(soft(x), SoftExtended(1)))),
+               x);
+  }
+  EXPECT_LE(worst.ulps, 2u) << worst.where;
+  std::cout << "log2: at most " << worst.ulps << " ulp apart (at " << worst.where << ")\n";
+}
+
+TEST_F(SoftExtendedTest, TwoToPowerMinusOneIsWithinAFewUlpsOfTheX87) {
+  OperandSource source(17);
+  WorstCase worst;
+  for (int i = 0; i < 200'000; ++i) {
+    // The power function's range [0, 0.5), small arguments included.
+    Bits x = source.withExponent(i % 4 == 0 ? source.uniform(-200, -2)
+                                            : -2 + source.uniform(0, 1) - source.uniform(0, 1));
+    x.signAndExponent &= 0x7FFF;
+    if (x.significand == 0 || !(hard(x) < HardExtended(0.5))) continue;
+    worst.note(ulpsApart(bitsOf(twoToPowerMinusOne(hard(x))), bitsOf(twoToPowerMinusOne(soft(x)))),
+               x);
+  }
+  EXPECT_LE(worst.ulps, 2u) << worst.where;
+  std::cout << "2^x - 1: at most " << worst.ulps << " ulp apart (at " << worst.where << ")\n";
+}
+
+// Where both types find the same y log2 x, the powers agree to a few ulps; a
+// differing exponent t may shift the power by t's own rounding, so those are
+// only counted.
+TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
+  OperandSource source(19);
+  WorstCase worst;
+  int sameExponent = 0;
+  for (int i = 0; i < 100'000; ++i) {
+    Bits x = source.withExponent(source.uniform(-300, 300));
+    x.signAndExponent &= 0x7FFF;
+    const Bits y = source.withExponent(source.uniform(-8, 5));
+    if (x.significand == 0) continue;
+    if (bitsOf(scaledLog2(hard(x), hard(y))) != bitsOf(scaledLog2(soft(x), soft(y)))) continue;
+    ++sameExponent;
+    const auto expected = outcomeOf([&] { return bitsOf(powerOf(hard(x), hard(y))); });
+    const auto actual = outcomeOf([&] { return bitsOf(powerOf(soft(x), soft(y))); });
+    ASSERT_EQ(expected.index(), actual.index()) << x << " ^ " << y;
+    if (expected.index() == 0) worst.note(ulpsApart(std::get<0>(expected), std::get<0>(actual)), x);
+  }
+  EXPECT_GT(sameExponent, 90'000);
+  EXPECT_LE(worst.ulps, 4u) << worst.where;
+  std::cout << "power: " << sameExponent << " of 100000 with the same y log2 x, at most "
+            << worst.ulps << " ulp apart\n";
+}
+
+// Whether the exact square (48 bits, exact in Extended) lies halfway between two Singles.
+bool halfwayBetweenSingles(SoftExtended exactSquare) {
+  const int exponent = (exactSquare.signAndExponent() & 0x7FFF) - kBias;
+  const int dropped = 40 + (exponent < -126 ? -126 - exponent : 0);
+  if (dropped > 64) return false;
+  if (dropped == 64) return exactSquare.significand() == kIntegerBit;
+  const std::uint64_t tail = exactSquare.significand() & ((std::uint64_t{1} << dropped) - 1);
+  return tail == std::uint64_t{1} << (dropped - 1);
+}
+
+// The screens square positive Singles: stored, both types give the same Single
+// or the same fault, except where the square is exactly halfway.
+TEST_F(SoftExtendedTest, StoredSquaresOfSinglesAreTheSame) {
+  OperandSource source(23);
+  int halfway = 0;
+  int mismatches = 0;
+  for (int i = 0; i < 1'000'000; ++i) {
+    auto bits = static_cast<std::uint32_t>(source.next()) & 0x7FFFFFFF;
+    if (i % 8 == 0) bits &= 0xFF800FFF;  // short significands: squares with ties
+    if (bits >= 0x7F800000) continue;    // not finite
+    const Single x = singleFromBits(bits);
+    if (bits == 0) continue;
+    if (halfwayBetweenSingles(SoftExtended(x) * SoftExtended(x))) {
+      ++halfway;
+      continue;
+    }
+    const auto expected = outcomeOf(
+        [&] { return bitsOfSingle(storeSingle(powerOf(HardExtended(x), HardExtended(2.0f)))); });
+    const auto actual = outcomeOf(
+        [&] { return bitsOfSingle(storeSingle(powerOf(SoftExtended(x), SoftExtended(2.0f)))); });
+    if (expected != actual && ++mismatches <= 5) ADD_FAILURE() << std::hex << bits;
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(halfway, 0) << "the short significands should reach some exact halfway squares";
+}
+
+#else
+
+TEST(SoftExtendedTest, ComparedWithTheX87) {
+  GTEST_SKIP()
+      << "no x87 80-bit long double on this CPU: nothing to compare the software Extended with";
+}
+
+#endif
+
+}  // namespace
+}  // namespace keldrane
