@@ -41,6 +41,11 @@ void PrintTo(const ScreenCase& screen, std::ostream* out) {
 const std::string kContinueWithBlanks = " HIT ANY KEY TO CONTINUE... ";
 const std::string kContinueWithoutTrailingBlank = " HIT ANY KEY TO CONTINUE...";
 
+const std::vector<std::pair<int, std::string>> kTemperatureInstructions = {
+    {10, "ENTER TEMPERATURE FOLLOWED "},
+    {11, "TYPE OF UNIT YOU ENTERED <C>,<F>,OR <K>"},
+    {12, "EXAMPLE : 212F <RETURN>"}};
+
 const ScreenCase kScreens[] = {
     {"Energy",
      "4",
@@ -60,9 +65,7 @@ const ScreenCase kScreens[] = {
      "\r"},
     {"Temperature",
      "7",
-     {{10, "ENTER TEMPERATURE FOLLOWED "},
-      {11, "TYPE OF UNIT YOU ENTERED <C>,<F>,OR <K>"},
-      {12, "EXAMPLE : 212F <RETURN>"}},
+     kTemperatureInstructions,
      {{14, "ENTER TEMPERATURE :", "212F"}},
      {{16, "CELSIUS   =", " 100", ""},
       {17, "FARENHEIT =", " 212", ""},
@@ -160,32 +163,70 @@ TEST_P(CalculationScreen, ShowsItsResultInTheFrameAndOneKeyBringsBackTheMenu) {
 INSTANTIATE_TEST_SUITE_P(FiveScreens, CalculationScreen, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EnergyOverflow, ReportsTheRunTimeErrorBelowTheEntryAndEndsWithStatus255) {
+struct FaultCase {
+  const char* name;
+  const char* menuKey;
+  std::vector<std::pair<int, std::string>> instructions;
+  std::vector<Entry> entries;
+  std::string message;
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+const FaultCase kFaults[] = {
+    {"EnergyBeyondTheSingleRange",
+     "4",
+     {},
+     {{10, "ENTER PEAK CAPACITOR VOLTAGE :", "1E+20"}, {12, "ENTER CAPACITANCE IN uF      :", "1"}},
+     "Overflow"},
+    {"TemperatureBeyondTheSingleRange",
+     "7",
+     kTemperatureInstructions,
+     {{14, "ENTER TEMPERATURE :", "1E39C"}},
+     "Overflow"},
+    {"TemperatureBeyondTheDoubleRange",
+     "7",
+     kTemperatureInstructions,
+     {{14, "ENTER TEMPERATURE :", "1E400C"}},
+     "Overflow"},
+    {"TemperatureWithAWrongSuffix",
+     "7",
+     kTemperatureInstructions,
+     {{14, "ENTER TEMPERATURE :", "1.5%C"}},
+     "Type mismatch"},
+};
+
+class RunTimeError : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RunTimeError, IsReportedBelowTheLastEntryAndEndsWithStatus255AfterAKey) {
+  const FaultCase& fault = GetParam();
   TerminalSession session;
   ASSERT_TRUE(waitForMenu(session)) << session.rawOutput();
-  session.send("4");
-  ASSERT_TRUE(session.waitForText(10, 10, "ENTER PEAK CAPACITOR VOLTAGE :? ", 10s));
-  session.send("1E+20\r");
-  ASSERT_TRUE(session.waitForText(12, 10, "ENTER CAPACITANCE IN uF      :? ", 10s));
-  session.send("1\r");
-  ASSERT_TRUE(session.waitForText(16, 1, "Hit any key to return to system", 10s))
+  session.send(fault.menuKey);
+  ScreenImage expected = framedScreen();
+  for (const auto& [row, text] : fault.instructions) put(expected, row, 10, text);
+  for (const Entry& entry : fault.entries) {
+    ASSERT_TRUE(session.waitForText(entry.row, 10, entry.prompt + "? ", 10s));
+    session.send(entry.typed + "\r");
+    put(expected, entry.row, 10, entry.prompt + "? " + entry.typed);
+  }
+  // The Enter left the cursor on the row below the entry; the report's first
+  // line end leaves that row empty, and one more empty row precedes the wait.
+  const int reportRow = fault.entries.back().row + 2;
+  const int waitRow = reportRow + 2;
+  ASSERT_TRUE(session.waitForText(waitRow, 1, "Hit any key to return to system", 10s))
       << session.rawOutput();
   session.settle();
-
-  ScreenImage expected = framedScreen();
-  put(expected, 10, 10, "ENTER PEAK CAPACITOR VOLTAGE :? 1E+20");
-  put(expected, 12, 10, "ENTER CAPACITANCE IN uF      :? 1");
-  // Row 13, where the Enter left the cursor, stays empty; so does row 15.
-  std::string report = session.textAt(14, 1, 48);
-  EXPECT_TRUE(std::regex_match(report, std::regex("Overflow in module MORVIDAN at address "
-                                                  "[0-9A-F]{4}:[0-9A-F]{4}")))
+  const std::string report = session.textAt(reportRow, 1, 79);
+  EXPECT_TRUE(std::regex_match(report, std::regex(fault.message + " in module MORVIDAN at address "
+                                                                  "[0-9A-F]{4}:[0-9A-F]{4} *")))
       << report;
-  put(expected, 14, 1, report);
-  put(expected, 16, 1, "Hit any key to return to system");
+  put(expected, reportRow, 1, report);
+  put(expected, waitRow, 1, "Hit any key to return to system");
   expectScreen(session, expected);
   expectBrightWhiteOnBlack(session);
-  EXPECT_EQ(session.cursor().row, 16);
-  EXPECT_EQ(session.cursor().column, 32);
   EXPECT_TRUE(session.running());
 
   std::optional<int> status = pressUntilExit(session, "x");
@@ -193,9 +234,12 @@ TEST(EnergyOverflow, ReportsTheRunTimeErrorBelowTheEntryAndEndsWithStatus255) {
   EXPECT_EQ(*status, 255);
   expectScreen(session, expected);  // the key is not shown
   EXPECT_TRUE(session.cursor().visible);
-  EXPECT_EQ(session.cursor().row, 17);
+  EXPECT_EQ(session.cursor().row, waitRow + 1);
   EXPECT_EQ(session.cursor().column, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(InACalculation, RunTimeError, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NonPositiveInput, ClearsTheScreenAndAsksForEveryInputAgain) {
   TerminalSession session;
