@@ -65,6 +65,7 @@ void TerminalPainter::appendCell(std::string& out, int row, int column, const Ce
   appendAttribute(out, cell.attribute);
   char32_t glyph = cell.character == 0 ? U' ' : cp437ToUnicode(cell.character);
   appendUtf8(out, glyph);
+  ++cellsWritten_;
   penRow_ = row;
   // After the last column the terminal waits to wrap; its column is then unreliable.
   penColumn_ = column < TextScreen::kWidth ? column + 1 : 0;
@@ -122,9 +123,10 @@ void TerminalPainter::paint(const TextScreen& screen) {
   }
   int rows = std::min(visibleRows_, TextScreen::kHeight);
   for (int row = 1; row <= rows; ++row) {
+    std::span<const Cell, TextScreen::kWidth> cells = screen.rowCells(row);
     for (int column = 1; column <= TextScreen::kWidth; ++column) {
       Shown& shown = shown_[static_cast<std::size_t>((row - 1) * TextScreen::kWidth + column - 1)];
-      const Cell& cell = screen.cell(row, column);
+      const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
       if (shown.known && shown.cell == cell) continue;
       appendCell(out, row, column, cell);
       shown = Shown{cell, true};

@@ -33,6 +33,8 @@ class TerminalPainter {
   // How much of the model the terminal can show; rows below are not drawn.
   void setVisibleSize(int rows, int columns);
   std::size_t bytesWritten() const { return bytesWritten_; }
+  // Cells sent to the terminal so far, so that a benchmark can tell them from cells that changed.
+  std::size_t cellsWritten() const { return cellsWritten_; }
 
  private:
   struct Shown {
@@ -55,6 +57,7 @@ class TerminalPainter {
   int visibleRows_ = TextScreen::kHeight;
   int visibleColumns_ = TextScreen::kWidth;
   std::size_t bytesWritten_ = 0;
+  std::size_t cellsWritten_ = 0;
 };
 
 // The terminal the program runs on: raw mode, drawing, bell, size, and the

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <source_location>
+#include <span>
 
 #include "console/text.h"
 
@@ -103,6 +104,11 @@ class TextScreen {
 
   // Inspection.
   const Cell& cell(int row, int column) const;
+  // The 80 cells of a row from 1 to kHeight, for code that scans the whole screen.
+  std::span<const Cell, kWidth> rowCells(int row) const {
+    return std::span<const Cell, kWidth>(&cells_[static_cast<std::size_t>((row - 1) * kWidth)],
+                                         kWidth);
+  }
   Text rowText(int row) const;  // the 80 character codes of a row
   CursorView cursorView() const { return shown_; }
   bool keyLabelsOn() const { return keyLabelsOn_; }
