@@ -23,10 +23,9 @@ constexpr int kMostDigits = 7;
 constexpr std::uint64_t kHalfUnitBelow = 922;
 
 // 1 - 922 * 2^-64 (exact): from here on the sixteen digits would reach 10^16.
-constexpr Extended kDigitCeiling =
-    Extended::fromNative(1.0L - static_cast<long double>(kHalfUnitBelow) * 0x1p-64L);
+constexpr Extended kDigitCeiling = Extended::fromBits(0x3FFE, 0 - kHalfUnitBelow);
 // The Extended nearest 0.1, significand CCCCCCCCCCCCCCCD.
-constexpr Extended kOneTenth = Extended::fromNative(0xC.CCCCCCCCCCCCCCDp-7L);
+constexpr Extended kOneTenth = Extended::fromBits(0x3FFB, 0xCCCCCCCCCCCCCCCDu);
 
 // A digit string read as an integer, times a power of ten.
 struct Decimal {
