@@ -279,5 +279,59 @@ TEST_F(InputTest, KeysTypedAheadFromTheMenuOnAreReadByThePromptsInOrder) {
   EXPECT_FALSE(session.cursor().visible);
 }
 
+TEST_F(InputTest, TheLineHoldsAt255CharactersAndTheNextOneRingsTheBell) {
+  openEnergyScreen();
+  // 17 groups of 15 zeros: 255 characters from row 10, column 42 to row 13, column 56.
+  for (int group = 1; group <= 17; ++group) {
+    const int end = kVoltageTypingColumn - 1 + 15 * group;  // columns counted from row 10
+    session.send(std::string(15, '0'));
+    ASSERT_TRUE(waitForCursor(10 + end / 80, end % 80 + 1)) << "group " << group;
+  }
+  const int bells = session.bellCount();
+  session.send("5");
+  ASSERT_TRUE(session.waitUntil([&] { return session.bellCount() == bells + 1; }));
+  session.settle();
+  EXPECT_EQ(session.textAt(10, kVoltageTypingColumn, 39), std::string(39, '0'));
+  EXPECT_EQ(session.rowText(11), std::string(80, '0'));
+  EXPECT_EQ(session.rowText(12), std::string(80, '0'));
+  EXPECT_EQ(session.textAt(13, 1, 57), std::string(56, '0') + " ") << "the 5 was dropped";
+  EXPECT_EQ(session.cursor().row, 13);
+  EXPECT_EQ(session.cursor().column, 57);
+
+  // 255 zeros read as 0, which the screen refuses once both inputs are in.
+  session.send("\r");
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt, 10s)) << session.rowText(12);
+  session.send("1\r");
+  ASSERT_TRUE(session.waitUntil([&] { return session.rowText(11) == "#" + blanks(78) + "#"; }, 10s))
+      << session.rowText(11);
+  ASSERT_TRUE(waitForCursor(10, kVoltageTypingColumn));
+}
+
+TEST_F(InputTest, CtrlTShowsTheKeyLabelsOnRow25UntilTheProgramEnds) {
+  std::string labels;
+  for (int key = 1; key <= 10; ++key) {
+    std::string field = std::to_string(key);
+    labels += field + blanks(8 - static_cast<int>(field.size()));
+  }
+  openEnergyScreen();
+  session.send("\x14");
+  ASSERT_TRUE(session.waitForText(25, 1, labels));
+  ASSERT_TRUE(waitForCursor(10, kVoltageTypingColumn)) << "the cursor stays in the line";
+  EXPECT_EQ(session.cell(25, 1).foreground, 15);
+  ASSERT_TRUE(typeAndSee("7\x14", 25, 1, blanks(80), 10, kVoltageTypingColumn + 1));
+  ASSERT_TRUE(typeAndSee("\x14", 25, 1, labels, 10, kVoltageTypingColumn + 1));
+  EXPECT_EQ(session.textAt(10, kVoltageTypingColumn, 2), "7 ");
+
+  // The labels outlast the screen's clears and the menu; the end removes them.
+  session.send("\r1\r");
+  ASSERT_TRUE(session.waitForText(23, 20, " HIT ANY KEY TO CONTINUE... ", 10s));
+  session.send("x");
+  ASSERT_TRUE(waitForMenu(session));
+  EXPECT_EQ(session.rowText(25), labels);
+  session.send("0");
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.rowText(25), blanks(80));
+}
+
 }  // namespace
 }  // namespace keldrane::e2e
