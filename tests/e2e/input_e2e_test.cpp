@@ -29,6 +29,12 @@ std::string framedRow(const std::string& text) {
   return text + blanks(79 - static_cast<int>(text.size())) + "#";
 }
 
+// Scrolls the text window up by one row, as a line end on row 24 does.
+void scrollTextWindow(ScreenImage& image) {
+  image.erase(image.begin());
+  image.insert(image.begin() + 23, blanks(80));
+}
+
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(waitForMenu(session)) << session.rawOutput(); }
@@ -54,6 +60,32 @@ class InputTest : public ::testing::Test {
                   int cursorColumn) {
     session.send(keys);
     return session.waitForText(row, column, text) && waitForCursor(cursorRow, cursorColumn);
+  }
+
+  // Refuses the voltage until its prompt reaches the bottom row and the text
+  // window has scrolled; expected is then what the screen shows.
+  void refuseDownToTheBottom(ScreenImage& expected) {
+    openEnergyScreen();
+    expected = framedScreen();
+    put(expected, 10, 10, kVoltagePrompt + "x");
+    // Each refusal of an entry on row r writes "Redo from start" on r + 2 and
+    // asks again on r + 3; the fifth one, from row 22, reaches the bottom.
+    for (int entryRow = 10; entryRow <= 22; entryRow += 3) {
+      const int column =
+          entryRow == 10 ? kVoltageTypingColumn : static_cast<int>(kVoltagePrompt.size()) + 1;
+      ASSERT_TRUE(waitForCursor(entryRow, column)) << "entry row " << entryRow;
+      session.send("x\r");
+      put(expected, entryRow + 2, 1, "Redo from start");
+      if (entryRow + 3 <= 24) put(expected, entryRow + 3, 1, kVoltagePrompt + "x");
+    }
+    // The line end after "Redo from start" on row 24 scrolled rows 1 to 24.
+    scrollTextWindow(expected);
+    put(expected, 24, 1, kVoltagePrompt);
+    ASSERT_TRUE(waitForCursor(24, static_cast<int>(kVoltagePrompt.size()) + 1))
+        << session.rawOutput();
+    session.settle();
+    expectScreen(session, expected);
+    expectBrightWhiteOnBlack(session);
   }
 
   TerminalSession session;
@@ -237,28 +269,8 @@ TEST_F(InputTest, ALongEntryWrapsIntoTheNextRowAndEnterEndsTheLineBelowIt) {
 }
 
 TEST_F(InputTest, RefusalsAtTheBottomScrollTheTextWindowAndLeaveRow25Alone) {
-  openEnergyScreen();
-  ScreenImage expected = framedScreen();
-  put(expected, 10, 10, kVoltagePrompt + "x");
-  // Each refusal of an entry on row r writes "Redo from start" on r + 2 and
-  // asks again on r + 3; the fifth one, from row 22, reaches the bottom.
-  for (int entryRow = 10; entryRow <= 22; entryRow += 3) {
-    const int column =
-        entryRow == 10 ? kVoltageTypingColumn : static_cast<int>(kVoltagePrompt.size()) + 1;
-    ASSERT_TRUE(waitForCursor(entryRow, column)) << "entry row " << entryRow;
-    session.send("x\r");
-    put(expected, entryRow + 2, 1, "Redo from start");
-    if (entryRow + 3 <= 24) put(expected, entryRow + 3, 1, kVoltagePrompt + "x");
-  }
-  // The line end after "Redo from start" on row 24 scrolled rows 1 to 24.
-  expected.erase(expected.begin());
-  expected.insert(expected.begin() + 23, blanks(80));
-  put(expected, 24, 1, kVoltagePrompt);
-  ASSERT_TRUE(waitForCursor(24, static_cast<int>(kVoltagePrompt.size()) + 1))
-      << session.rawOutput();
-  session.settle();
-  expectScreen(session, expected);
-  expectBrightWhiteOnBlack(session);
+  ScreenImage expected;
+  ASSERT_NO_FATAL_FAILURE(refuseDownToTheBottom(expected));
 
   // The accepted entry scrolls once more; the second prompt still goes to row 12.
   session.send("1000\r");
@@ -266,6 +278,29 @@ TEST_F(InputTest, RefusalsAtTheBottomScrollTheTextWindowAndLeaveRow25Alone) {
   EXPECT_EQ(session.textAt(23, 1, 36), kVoltagePrompt + "1000");
   EXPECT_EQ(session.rowText(24), blanks(80));
   EXPECT_EQ(session.rowText(25), blanks(80));
+}
+
+TEST_F(InputTest, AnEntryThatWrapsOnTheBottomRowScrollsItsFieldUp) {
+  ScreenImage expected;
+  ASSERT_NO_FATAL_FAILURE(refuseDownToTheBottom(expected));
+  // 48 zeros fill row 24 to column 80; the cursor would need row 25, so the
+  // window scrolls and the field moves up with it.
+  const std::string zeros(48, '0');
+  ASSERT_TRUE(typeAndSee(zeros, 23, 33, zeros, 24, 1)) << session.rawOutput();
+  ASSERT_TRUE(typeAndSee("1000", 24, 1, "1000", 24, 5));
+  session.settle();
+  scrollTextWindow(expected);
+  put(expected, 23, 33, zeros);
+  put(expected, 24, 1, "1000");
+  expectScreen(session, expected);
+
+  session.send("\r");  // reads 1000
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt, 10s)) << session.rowText(12);
+  EXPECT_EQ(session.textAt(22, 33, 48), zeros) << "the line end scrolled once more";
+  EXPECT_EQ(session.textAt(23, 1, 5), "1000 ");
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForText(14, 10, "ENERGY STORED IN CAPACITOR =  .5  JOULES", 10s))
+      << session.rowText(14);
 }
 
 TEST_F(InputTest, KeysTypedAheadFromTheMenuOnAreReadByThePromptsInOrder) {
