@@ -368,5 +368,26 @@ TEST_F(InputTest, CtrlTShowsTheKeyLabelsOnRow25UntilTheProgramEnds) {
   EXPECT_EQ(session.rowText(25), blanks(80));
 }
 
+// Ctrl+Alt+B stands for the PC's Ctrl+Break on any terminal.
+const char* const kCtrlBreak = "\x1b\x02";
+
+TEST_F(InputTest, CtrlBreakTypedDuringTheWipeIsReadByTheFirstPrompt) {
+  session.send(std::string("4") + kCtrlBreak);
+  ASSERT_TRUE(session.waitForText(11, 1, "Hit any key to return to system", 10s))
+      << session.rawOutput();
+  EXPECT_EQ(session.textAt(10, 10, 40), kVoltagePrompt + "*Break* ");
+  EXPECT_EQ(pressUntilExit(session, "z"), 0);
+}
+
+TEST_F(InputTest, CtrlBreakAtTheMenuIsAKeyThereAndLeavesTheNextPromptAlone) {
+  session.send(kCtrlBreak);
+  session.settle();
+  EXPECT_TRUE(session.running());
+  openEnergyScreen();
+  session.send("12\r");
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt, 10s)) << session.rawOutput();
+  EXPECT_EQ(session.textAt(10, 10, 35), kVoltagePrompt + "12 ");
+}
+
 }  // namespace
 }  // namespace keldrane::e2e
