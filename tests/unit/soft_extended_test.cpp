@@ -374,33 +374,49 @@ struct WorstCase {
   }
 };
 
+// The widest gap between the two types' results of one function over the
+// arguments drawn (a draw may give none).
+template <class Draw, class HardFunction, class SoftFunction>
+WorstCase widestGap(int count, Draw draw, HardFunction hardFunction, SoftFunction softFunction) {
+  WorstCase worst;
+  for (int i = 0; i < count; ++i) {
+    const std::optional<Bits> x = draw(i);
+    if (x)
+      worst.note(ulpsApart(bitsOf(hardFunction(hard(*x))), bitsOf(softFunction(soft(*x)))), *x);
+  }
+  return worst;
+}
+
 TEST_F(SoftExtendedTest, Log2IsWithinAFewUlpsOfTheX87) {
   OperandSource source(13);
-  WorstCase worst;
-  for (int i = 0; i < 200'000; ++i) {
-    Bits x = i % 4 == 0 ? source.withExponent(source.uniform(-1, 0)) : source.any();
-    x.signAndExponent &= 0x7FFF;  // positive
-    if (x.significand == 0) continue;
-    worst.note(ulpsApart(bitsOf(scaledLog2(hard(x), HardExtended(1))),
-                         bitsOf(scaledLog2(soft(x), SoftExtended(1)))),
-               x);
-  }
+  const WorstCase worst = widestGap(
+      200'000,
+      [&](int i) -> std::optional<Bits> {
+        Bits x = i % 4 == 0 ? source.withExponent(source.uniform(-1, 0)) : source.any();
+        x.signAndExponent &= 0x7FFF;  // positive
+        if (x.significand == 0) return std::nullopt;
+        return x;
+      },
+      [](HardExtended x) { return scaledLog2(x, HardExtended(1)); },
+      [](SoftExtended x) { return scaledLog2(x, SoftExtended(1)); });
   EXPECT_LE(worst.ulps, 2u) << worst.where;
   std::cout << "log2: at most " << worst.ulps << " ulp apart (at " << worst.where << ")\n";
 }
 
 TEST_F(SoftExtendedTest, TwoToPowerMinusOneIsWithinAFewUlpsOfTheX87) {
   OperandSource source(17);
-  WorstCase worst;
-  for (int i = 0; i < 200'000; ++i) {
-    // The power function's range [0, 0.5), small arguments included.
-    Bits x = source.withExponent(i % 4 == 0 ? source.uniform(-200, -2)
-                                            : -2 + source.uniform(0, 1) - source.uniform(0, 1));
-    x.signAndExponent &= 0x7FFF;
-    if (x.significand == 0 || !(hard(x) < HardExtended(0.5))) continue;
-    worst.note(ulpsApart(bitsOf(twoToPowerMinusOne(hard(x))), bitsOf(twoToPowerMinusOne(soft(x)))),
-               x);
-  }
+  const WorstCase worst = widestGap(
+      200'000,
+      [&](int i) -> std::optional<Bits> {
+        // The power function's range [0, 0.5), small arguments included.
+        Bits x =
+            source.withExponent(i % 4 == 0 ? source.uniform(-200, -2) : source.uniform(-3, -2));
+        x.signAndExponent &= 0x7FFF;
+        if (x.significand == 0) return std::nullopt;
+        return x;
+      },
+      [](HardExtended x) { return twoToPowerMinusOne(x); },
+      [](SoftExtended x) { return twoToPowerMinusOne(x); });
   EXPECT_LE(worst.ulps, 2u) << worst.where;
   std::cout << "2^x - 1: at most " << worst.ulps << " ulp apart (at " << worst.where << ")\n";
 }
@@ -411,13 +427,17 @@ TEST_F(SoftExtendedTest, TwoToPowerMinusOneIsWithinAFewUlpsOfTheX87) {
 TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
   OperandSource source(19);
   WorstCase worst;
+  WorstCase exponentWorst;
   int sameExponent = 0;
   for (int i = 0; i < 100'000; ++i) {
     Bits x = source.withExponent(source.uniform(-300, 300));
     x.signAndExponent &= 0x7FFF;
     const Bits y = source.withExponent(source.uniform(-8, 5));
     if (x.significand == 0) continue;
-    if (bitsOf(scaledLog2(hard(x), hard(y))) != bitsOf(scaledLog2(soft(x), soft(y)))) continue;
+    const Bits hardT = bitsOf(scaledLog2(hard(x), hard(y)));
+    const Bits softT = bitsOf(scaledLog2(soft(x), soft(y)));
+    exponentWorst.note(ulpsApart(hardT, softT), x);
+    if (hardT != softT) continue;
     ++sameExponent;
     const auto expected = outcomeOf([&] { return bitsOf(powerOf(hard(x), hard(y))); });
     const auto actual = outcomeOf([&] { return bitsOf(powerOf(soft(x), soft(y))); });
@@ -425,6 +445,7 @@ TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
     if (expected.index() == 0) worst.note(ulpsApart(std::get<0>(expected), std::get<0>(actual)), x);
   }
   EXPECT_GT(sameExponent, 90'000);
+  EXPECT_LE(exponentWorst.ulps, 2u) << exponentWorst.where;
   EXPECT_LE(worst.ulps, 4u) << worst.where;
   std::cout << "power: " << sameExponent << " of 100000 with the same y log2 x, at most "
             << worst.ulps << " ulp apart\n";
