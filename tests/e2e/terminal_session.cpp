@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -57,7 +58,7 @@ int paletteIndex(VTermScreen* screen, VTerm* vterm, const VTermColor& colour, bo
 }  // namespace
 
 TerminalSession::TerminalSession(SessionOptions options)
-    : rows_(options.rows), columns_(options.columns) {
+    : rows_(options.rows), columns_(options.columns), answerKittyQuery_(options.answerKittyQuery) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
@@ -148,11 +149,28 @@ bool TerminalSession::pump(std::chrono::milliseconds wait) {
     ssize_t got = read(master_, buffer, sizeof buffer);
     if (got <= 0) break;
     raw_.append(buffer, static_cast<std::size_t>(got));
+    if (answerKittyQuery_) answerKittyQueries();
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
     any = true;
   }
   vterm_screen_flush_damage(screen_);
   return any;
+}
+
+// Called before the new output goes to libvterm, so the answer precedes the
+// emulator's own replies (the cursor report) to what follows the query.
+void TerminalSession::answerKittyQueries() {
+  static constexpr std::string_view kQuery = "\x1b[?u";
+  static constexpr std::string_view kAnswer = "\x1b[?0u";
+  for (std::size_t at = raw_.find(kQuery, kittyQueryScan_); at != std::string::npos;
+       at = raw_.find(kQuery, kittyQueryScan_)) {
+    [[maybe_unused]] ssize_t ignored = write(master_, kAnswer.data(), kAnswer.size());
+    kittyQueryScan_ = at + kQuery.size();
+  }
+  // A query cut off at the end of this read is found with the next one.
+  if (raw_.size() >= kQuery.size()) {
+    kittyQueryScan_ = std::max(kittyQueryScan_, raw_.size() - (kQuery.size() - 1));
+  }
 }
 
 bool TerminalSession::waitUntil(const std::function<bool()>& condition,

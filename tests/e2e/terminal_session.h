@@ -39,6 +39,9 @@ struct SessionOptions {
   int columns = 80;
   std::map<std::string, std::string> environment;  // added to a minimal environment
   std::optional<std::string> standardInputFile;    // redirect standard input from this file
+  // Answer the kitty keyboard query "CSI ? u" with "CSI ? 0 u", as a terminal
+  // of that protocol does, ahead of any reply of the emulator to later output.
+  bool answerKittyQuery = false;
 };
 
 // The real keldrane binary in a pseudo-terminal, its output fed to libvterm,
@@ -78,6 +81,7 @@ class TerminalSession {
 
  private:
   bool pump(std::chrono::milliseconds wait);
+  void answerKittyQueries();
   static int onSetTermProp(int prop, void* value, void* user);
   static int onBell(void* user);
   static void onOutput(const char* bytes, std::size_t length, void* user);
@@ -94,6 +98,8 @@ class TerminalSession {
   int bells_ = 0;
   termios modesAtStart_{};
   std::string raw_;
+  bool answerKittyQuery_ = false;
+  std::size_t kittyQueryScan_ = 0;  // raw_ before this offset holds no unanswered query
 };
 
 // Every cell of a 80 x 25 screen that holds a character other than a blank.
