@@ -147,16 +147,18 @@ class GroupedKeySource : public KeySource {
   bool isByteStream() const override { return byteStream_; }
 
  private:
-  // What the editor will do with the group: during a pause the first key ends
-  // it and is dropped, and a pause request meanwhile changes nothing; after a
-  // finished line the rest of the group belongs to the next line.
+  // What the editor will do with the group: during a pause Insert (a lock key
+  // on the PC) is dropped, the first other key ends the pause and is dropped,
+  // and a pause request meanwhile changes nothing; after a finished line the
+  // rest of the group belongs to the next line.
   void mirror(const KeyGroup& group) {
     if (ended_) return;
     std::size_t next = 0;
     if (pausing_) {
-      if (group.keys.empty()) return;
+      while (next < group.keys.size() && isInsert(group.keys[next])) ++next;
+      if (next == group.keys.size()) return;  // the pause goes on
       pausing_ = false;
-      next = 1;
+      ++next;
     } else if (group.pause) {
       pauseAfterGroup_ = true;
     }
@@ -184,6 +186,10 @@ class GroupedKeySource : public KeySource {
   }
 
  private:
+  static bool isInsert(KeyPress key) {
+    return (key.character == 0 || key.character == 0xE0) && key.scanCode == ScanCode::insert;
+  }
+
   std::deque<KeyGroup> groups_;
   bool byteStream_;
   const TextScreen* screen_ = nullptr;
@@ -198,21 +204,25 @@ class GroupedKeySource : public KeySource {
 // The fuzz input as keys: 0xFF and a byte is an extended key with that scan
 // code (0xFF 0x00 is Ctrl+Break), 0xFE ends a group, 0xFD ends a group with a
 // pause request, 0xFC and two bytes is any key; every other byte is a typed
-// character with scan code 0.
-std::deque<KeyGroup> keyGroupsOf(InputReader& input) {
+// character with scan code 0. A byte stream has neither scan codes nor pause
+// requests.
+std::deque<KeyGroup> keyGroupsOf(InputReader& input, bool byteStream) {
   std::deque<KeyGroup> groups(1);
+  auto add = [&](std::uint8_t character, std::uint8_t scanCode) {
+    groups.back().keys.push_back(KeyPress{character, byteStream ? std::uint8_t{0} : scanCode});
+  };
   while (!input.atEnd()) {
     const std::uint8_t code = input.byte();
     if (code == 0xFF) {
-      groups.back().keys.push_back(KeyPress{0, input.byte()});
+      add(0, input.byte());
     } else if (code == 0xFE || code == 0xFD) {
-      groups.back().pause = code == 0xFD;
+      groups.back().pause = code == 0xFD && !byteStream;
       groups.emplace_back();
     } else if (code == 0xFC) {
       const std::uint8_t character = input.byte();
-      groups.back().keys.push_back(KeyPress{character, input.byte()});
+      add(character, input.byte());
     } else {
-      groups.back().keys.push_back(KeyPress{code, 0});
+      add(code, 0);
     }
   }
   return groups;
@@ -249,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool byteStream = (input.byte() & 1) != 0;
   const std::uint8_t rowByte = input.byte();
   const std::uint8_t columnByte = input.byte();
-  fuzz::GroupedKeySource source(fuzz::keyGroupsOf(input), byteStream);
+  fuzz::GroupedKeySource source(fuzz::keyGroupsOf(input, byteStream), byteStream);
   TextScreen screen;
   Keyboard keyboard(source);
   Console console(screen, keyboard);

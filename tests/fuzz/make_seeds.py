@@ -80,6 +80,7 @@ def line_editor_seeds():
         "break": line_editor(0, 5, 5, b"abc" + left + b"\x03"),
         "ctrl_break": line_editor(0, 5, 5, b"abc\xfe" + b"\xff\x00"),
         "pause": line_editor(0, 5, 5, b"ab\xfdq\xfecd\r"),
+        "pause_insert": line_editor(0, 5, 5, b"ab\xfd" + insert + b"\xfe" + insert + b"qr\r"),
         "byte_stream": line_editor(1, 9, 36, b"4\n1000\r1\x00\x1b\r"),
         "past_right_edge": line_editor(0, 23, 80, b"w" * 170 + b"\xfe" + up + b"\x14\x14\r"),
         "end_of_keys": line_editor(0, 23, 70, b"a" * 40 + b"\xfe" + b"\x02\x06\x05"),
