@@ -272,16 +272,20 @@ int main(int argc, char** argv) {
   const double echo = ptyEchoMicroseconds();
 
   // Typed characters in the line editor, and menu choices, round after round.
-  std::vector<double> typed, erased, choiceFirst, choiceLast;
+  std::vector<double> typed, erased, choiceFirst, choiceLast, choiceCpu, typedCpu;
   {
     PtyProgram program({binary});
     startToMenu(program);
     for (int round = 0; round < 15; ++round) {
+      const double beforeChoice = program.cpuMicroseconds();
       const Burst choice = program.pressUntil("4", kFirstPromptText, 50ms);
+      choiceCpu.push_back(program.cpuMicroseconds() - beforeChoice);
       choiceFirst.push_back(choice.toFirst());
       choiceLast.push_back(choice.toLast());
       for (int i = 0; i < 20; ++i) {
+        const double beforeKey = program.cpuMicroseconds();
         typed.push_back(program.press("1", 20ms).toLast());
+        typedCpu.push_back(program.cpuMicroseconds() - beforeKey);
         erased.push_back(program.press("\x7f", 20ms).toLast());
       }
       program.press("12\r", 20ms);
@@ -291,6 +295,8 @@ int main(int argc, char** argv) {
   }
   printFigure("latency: typed character (median)", median(typed), "us", "pty echo", echo,
               "< 1000 us");
+  printFigure("cpu: typed character, the program's own time (median)", median(typedCpu), "us",
+              "pty echo", echo, "");
   printFigure("latency: backspace (median)", median(erased), "us", "pty echo", echo, "");
   printFigure("latency: menu choice to first byte (median)", median(choiceFirst), "us", "pty echo",
               echo, "< 1000 us");
@@ -299,6 +305,8 @@ int main(int argc, char** argv) {
               median(choiceLast) - microseconds(kWipePauses), "us", "pty echo", echo, "");
   printFigure("latency: menu choice to last byte - measured pauses (median)",
               median(choiceLast) - pauses, "us", "pty echo", echo, "");
+  printFigure("cpu: menu choice, wipe and screen, the program's own time (median)",
+              median(choiceCpu), "us", "pty echo", echo, "");
   printFigure("wipe pauses: 24 x sleep 4 ms as measured", pauses / 1000.0, "ms", "nominal", 96, "");
 
   // Idle: CPU used in 10 s of waiting, at the menu and in the line editor.
