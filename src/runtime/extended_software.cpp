@@ -101,6 +101,10 @@ SoftExtended roundToExtended(bool negative, int exponent, U128 mantissa, bool st
                                 static_cast<std::uint64_t>(kept));
 }
 
+SoftExtended canonical(const Unpacked& x) {
+  return roundToExtended(x.negative, x.exponent, U128{x.significand} << 64, false);
+}
+
 // A NaN operand passes through made quiet; of two NaNs the x87 keeps a quiet
 // one over a signalling one, then the one with the larger significand.
 SoftExtended propagateNaN(SoftExtended a, SoftExtended b) {
@@ -356,8 +360,9 @@ SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b) {
   SoftExtended special;
   if (specialSum(x, y, a, b, special)) return special;
   if (x.kind == Kind::zero && y.kind == Kind::zero) return signedZero(x.negative && y.negative);
-  if (x.kind == Kind::zero) return b;
-  if (y.kind == Kind::zero) return a;
+  // The other operand, in its canonical encoding (a pseudo-subnormal becomes normal).
+  if (x.kind == Kind::zero) return canonical(y);
+  if (y.kind == Kind::zero) return canonical(x);
   if (magnitudeBelow(x, y)) std::swap(x, y);
   // Both significands sit 63 places up, so an alignment of up to 63 places
   // loses nothing; beyond that the lost bits only matter as a sticky bit.

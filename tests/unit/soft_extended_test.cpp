@@ -175,6 +175,12 @@ const std::vector<Bits>& specialOperands() {
         {0x3FFF, kIntegerBit},          // 1
         {0x3FFF, 0xC000000000000000u},  // 1.5
         {0x4000, 0xFFFFFFFFFFFFFFFFu},
+        // Encodings without a value of their own: the x87 reads the first as
+        // the subnormal of that significand and rejects the others.
+        {0x0000, 0x8000000000000001u},  // pseudo-subnormal
+        {0x3FFF, 0x4000000000000000u},  // unnormal
+        {0x7FFF, 0x0000000000000000u},  // pseudo-infinity
+        {0x7FFF, 0x4000000000000001u},  // pseudo-NaN
     };
     for (const Bits& m : magnitudes) {
       list.push_back(m);
