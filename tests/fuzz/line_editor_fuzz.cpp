@@ -92,6 +92,23 @@ class LineModel {
     require(cellIndex(cursor.row, cursor.column) == at, "the cursor stands at the edit position");
   }
 
+  // After a break, "*Break*" follows the line, and the closing line and its
+  // line end come below it, scrolling the window as far as they need.
+  void checkBreakShown(const TextScreen& screen) const {
+    const Text notice = "*Break*";
+    const int start = field_ + static_cast<int>(editor_.line().size());
+    const int lastRow = (start + static_cast<int>(notice.size()) - 1) / TextScreen::kWidth + 1;
+    const int at = start - std::max(0, lastRow + 2 - kTextRows) * TextScreen::kWidth;
+    if (at < 0) return;  // scrolled off the top
+    for (std::size_t i = 0; i < notice.size(); ++i) {
+      const int index = at + static_cast<int>(i);
+      require(
+          screen.cell(index / TextScreen::kWidth + 1, index % TextScreen::kWidth + 1).character ==
+              static_cast<std::uint8_t>(notice[i]),
+          "*Break* right after the line");
+    }
+  }
+
   const Text& line() const { return editor_.line(); }
   bool finished() const { return finished_; }
   bool broken() const { return broken_; }
@@ -279,6 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ProgramEnd& end) {
       fuzz::require(source.ended() && end.status() == kNormalExitStatus,
                     "the program ends only on a break, with status 0");
+      source.model().checkBreakShown(screen);
       return 0;
     } catch (const RunTimeError& error) {
       fuzz::require(
