@@ -435,6 +435,25 @@ TEST_F(SoftExtendedTest, TwoToPowerMinusOneIsWithinAFewUlpsOfTheX87) {
   std::cout << "2^x - 1: at most " << worst.ulps << " ulp apart (at " << worst.where << ")\n";
 }
 
+// The special cases of y log2 x and of the power: zeros, infinities, NaNs,
+// negative bases and the encodings the x87 rejects give the same result, NaN
+// or fault.
+TEST_F(SoftExtendedTest, Log2AndPowerOfSpecialOperandsGiveTheSameResults) {
+  int mismatches = 0;
+  for (const Bits& x : specialOperands()) {
+    for (const Bits& y : specialOperands()) {
+      const Bits expected = bitsOf(scaledLog2(hard(x), hard(y)));
+      const Bits actual = bitsOf(scaledLog2(soft(x), soft(y)));
+      const auto expectedPower = outcomeOf([&] { return bitsOf(powerOf(hard(x), hard(y))); });
+      const auto actualPower = outcomeOf([&] { return bitsOf(powerOf(soft(x), soft(y))); });
+      if ((expected != actual || expectedPower != actualPower) && ++mismatches <= 5) {
+        ADD_FAILURE() << x << " and " << y << ": x87 " << expected << ", software " << actual;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // Where both types find the same y log2 x, the powers agree to a few ulps; a
 // differing exponent t may shift the power by t's own rounding, so those are
 // only counted.
