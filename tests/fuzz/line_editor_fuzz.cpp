@@ -142,6 +142,24 @@ class GroupedKeySource : public KeySource {
   LineModel& model() { return *model_; }
   bool ended() const { return ended_; }
 
+  // Keys a finished line left in the queue go to the next line's model.
+  void mirrorPending() {
+    while (!pending_.empty() && !ended_) {
+      const KeyPress key = pending_.front();
+      pending_.erase(pending_.begin());
+      if (!model_->act(key)) {
+        ended_ = model_->broken();
+        return;  // the rest waits for the next line
+      }
+    }
+    if (ended_) return;
+    model_->keysStopped();
+    if (pauseAfterGroup_) {
+      pauseAfterGroup_ = false;
+      pausing_ = true;
+    }
+  }
+
   Arrivals collect() override {
     Arrivals arrivals;
     if (released_) {
@@ -181,25 +199,6 @@ class GroupedKeySource : public KeySource {
     }
     pending_.assign(group.keys.begin() + static_cast<std::ptrdiff_t>(next), group.keys.end());
     mirrorPending();
-  }
-
- public:
-  // Keys a finished line left in the queue go to the next line's model.
-  void mirrorPending() {
-    while (!pending_.empty() && !ended_) {
-      const KeyPress key = pending_.front();
-      pending_.erase(pending_.begin());
-      if (!model_->act(key)) {
-        ended_ = model_->broken();
-        return;  // the rest waits for the next line
-      }
-    }
-    if (ended_) return;
-    model_->keysStopped();
-    if (pauseAfterGroup_) {
-      pauseAfterGroup_ = false;
-      pausing_ = true;
-    }
   }
 
  private:
