@@ -331,6 +331,38 @@ Wide log2Wide(const Unpacked& x) {
   return wideAdd(whole, wideMultiply(logarithm, kLog2E));
 }
 
+// The product of two normal values when it is normal too, the case of nearly
+// every multiplication, rounded without taking the operands apart.
+bool normalProduct(SoftExtended a, SoftExtended b, SoftExtended& result) {
+  const int fieldA = a.signAndExponent() & kMaxBiased;
+  const int fieldB = b.signAndExponent() & kMaxBiased;
+  const bool normalOperands = fieldA != 0 && fieldA != kMaxBiased && fieldB != 0 &&
+                              fieldB != kMaxBiased &&
+                              (a.significand() & b.significand() & kIntegerBit) != 0;
+  if (!normalOperands) return false;
+  U128 product = U128{a.significand()} * b.significand();
+  int field = fieldA + fieldB - kBias;
+  if ((product >> 127) != 0) {
+    ++field;
+  } else {
+    product <<= 1;
+  }
+  if (field < 1 || field >= kMaxBiased) return false;
+  auto kept = static_cast<std::uint64_t>(product >> 64);
+  const auto rest = static_cast<std::uint64_t>(product);
+  if (rest > kIntegerBit || (rest == kIntegerBit && (kept & 1) != 0)) {
+    if (++kept == 0) {  // rounded up to the next power of two
+      kept = kIntegerBit;
+      ++field;
+    }
+  }
+  if (field >= kMaxBiased) return false;
+  const auto sign =
+      static_cast<std::uint16_t>((a.signAndExponent() ^ b.signAndExponent()) & kSignBit);
+  result = SoftExtended::fromBits(static_cast<std::uint16_t>(sign | field), kept);
+  return true;
+}
+
 }  // namespace
 
 Single SoftExtended::toSingle() const {
@@ -395,6 +427,8 @@ SoftExtended SoftExtended::subtract(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended SoftExtended::multiply(SoftExtended a, SoftExtended b) {
+  SoftExtended normal;
+  if (normalProduct(a, b, normal)) return normal;
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
   const bool negative = x.negative != y.negative;
