@@ -71,7 +71,9 @@ TEST(PrinterCopy, TheFinishedLineAndLaterOutputGoToThePrinter) {
     ASSERT_TRUE(session.waitForText(10, 10, kVoltagePrompt)) << session.rawOutput();
     session.settle();
     session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy on
-    session.settle();
+    // The request is acted on only while no key is queued, and nothing on the
+    // screen shows when it was: give the program time to read it alone.
+    session.settle(500ms);
     session.send(
         "1X\x7f"
         "2\r");
