@@ -384,12 +384,17 @@ bool isValidCodePoint(char32_t code, std::size_t length) {
 
 void KeyDecoder::feed(std::string_view bytes) {
   if (bytes.empty()) return;
+  pasteQuiet_ = milliseconds{0};
   partial_.append(bytes);
   decodeAvailable(false);
 }
 
 void KeyDecoder::advance(milliseconds elapsed) {
   partialAge_ += elapsed;
+  if (inPaste_) {
+    pasteQuiet_ += elapsed;
+    if (pasteQuiet_ >= kPasteTimeout) inPaste_ = false;
+  }
   if (hasPartial() && partialAge_ >= kEscapeTimeout) decodeAvailable(true);
 }
 

@@ -34,6 +34,9 @@ class KeyDecoder {
  public:
   // How long an Esc waits for the rest of a sequence before it counts alone.
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
+  // A paste whose end never comes (a cut line, noise) ends after this much
+  // quiet, so that Enter and the editing keys work again.
+  static constexpr std::chrono::milliseconds kPasteTimeout{1000};
 
   // The byte the terminal sends for Backspace (termios VERASE). It and 0x7F are
   // the PC's Backspace; 0x08, when it is not the erase byte, is Ctrl+H.
@@ -76,6 +79,7 @@ class KeyDecoder {
   std::uint8_t eraseByte_ = 0x7F;
   bool cursorReportExpected_ = false;
   bool inPaste_ = false;
+  std::chrono::milliseconds pasteQuiet_{0};
   bool skippingOverlong_ = false;
 };
 

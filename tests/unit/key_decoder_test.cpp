@@ -515,5 +515,18 @@ TEST(KeyDecoderTest, BracketedPasteIsTypedText) {
   });
 }
 
+TEST(KeyDecoderTest, APasteWhoseEndNeverComesEndsAfterAQuietSpell) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[200~7");
+  decoder.advance(KeyDecoder::kPasteTimeout / 2);
+  decoder.feed("8");  // still the paste: the quiet starts again
+  decoder.advance(KeyDecoder::kPasteTimeout / 2);
+  decoder.feed("\r");
+  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('7', 8), typed('8', 9)}));
+  decoder.advance(KeyDecoder::kPasteTimeout);
+  decoder.feed("1\r\x1b[A");
+  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), kEnter, ext(72)}));
+}
+
 }  // namespace
 }  // namespace keldrane
