@@ -215,10 +215,10 @@ struct Headless {
   Keyboard keyboard{keys};
   Console console{screen, keyboard};
   int pauses = 0;
-  Tally untilFirstWipeEnds;  // the start and the first wipe up to its last pause
+  std::vector<Tally> wipes;  // up to the last pause of each wipe, from the previous cut
   Headless() {
     console.setSleeper([this](std::chrono::milliseconds) {
-      if (++pauses == kWipePauses) untilFirstWipeEnds = display.take();
+      if (++pauses % kWipePauses == 0) wipes.push_back(display.take());
     });
     screen.setListener(&display);
   }
@@ -277,18 +277,23 @@ Scenario runOnce() {
       record(scenario, "resize_redraw_result", resizeAtResult, run.screen);
     };
     run.runMenu();
-    Tally calculation;
+    // The screen's own wipe is cut off at its last pause; the clear after it
+    // changes no cell, since the wipe has just blanked them all.
+    Tally screenAlone;
     for (std::size_t step = kChoose + 1; step <= kSecondEnter + 1; ++step) {
-      calculation += run.segments[step];
+      screenAlone += run.segments[step];
     }
-    Tally start = run.untilFirstWipeEnds;
+    Tally calculation = run.wipes.at(1);
+    calculation += screenAlone;
+    Tally start = run.wipes.at(0);
     start += run.segments[0];
     record(scenario, "start_to_first_menu", start, run.screen);
     record(scenario, "first_menu", run.segments[0], run.screen);
     record(scenario, "calculation_screen", calculation, run.screen);
+    record(scenario, "calculation_screen_alone", screenAlone, run.screen);
     record(scenario, "typed_character", run.segments[kTypedDigit + 1], run.screen);
     Tally allPartial;
-    allPartial += run.untilFirstWipeEnds;
+    for (const Tally& tally : run.wipes) allPartial += tally;
     for (const Tally& tally : run.segments) allPartial += tally;
     allPartial += resizeAtResult;
     record(scenario, "whole_session", allPartial, run.screen);
@@ -305,7 +310,9 @@ Scenario runOnce() {
     scenario.naiveNanoseconds = std::chrono::duration<double, std::nano>(stop - start).count();
     if (naive.empty()) std::abort();
     wipeScreen(run.console);
-    record(scenario, "wipe", run.display.take(), run.screen);
+    Tally wipe = run.wipes.back();
+    wipe += run.display.take();  // the clear after the last pause
+    record(scenario, "wipe", wipe, run.screen);
   }
   return scenario;
 }
@@ -331,6 +338,7 @@ int main() {
       {"first_menu", "draw: first menu (after its wipe)", ""},
       {"wipe", "draw: one wipe", ""},
       {"calculation_screen", "draw: calculation screen (incl. wipe)", ""},
+      {"calculation_screen_alone", "draw: calculation screen (without its wipe)", ""},
       {"typed_character", "draw: typed character in line editor", "< 32 B"},
       {"resize_redraw_menu", "draw: full redraw after resize (menu)", "< 1.15x"},
       {"resize_redraw_result", "draw: full redraw after resize (result)", "< 1.15x"},
