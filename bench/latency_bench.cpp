@@ -276,13 +276,13 @@ int main(int argc, char** argv) {
   {
     PtyProgram program({binary});
     startToMenu(program);
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 31; ++round) {
       const double beforeChoice = program.cpuMicroseconds();
       const Burst choice = program.pressUntil("4", kFirstPromptText, 50ms);
       choiceCpu.push_back(program.cpuMicroseconds() - beforeChoice);
       choiceFirst.push_back(choice.toFirst());
       choiceLast.push_back(choice.toLast());
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 10; ++i) {
         const double beforeKey = program.cpuMicroseconds();
         typed.push_back(program.press("1", 20ms).toLast());
         typedCpu.push_back(program.cpuMicroseconds() - beforeKey);
