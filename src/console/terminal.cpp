@@ -114,7 +114,9 @@ void TerminalPainter::paint(const TextScreen& screen) {
   }
   if (full) {
     out += kBeginSync;
-    out += "\x1b[H";
+    // Cleared first, in the default colours, so that a terminal larger than
+    // the screen shows nothing of what it held beside and below it.
+    out += "\x1b[H\x1b[0m\x1b[2J";
     penRow_ = 1;
     penColumn_ = 1;
     penAttribute_ = -1;

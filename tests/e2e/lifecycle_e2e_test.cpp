@@ -93,6 +93,27 @@ TEST(Terminal, On80x24TheScreenIsShownWithoutRow25) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+TEST(Terminal, OnALargerTerminalTheScreenIsAtTheTopLeftAndNothingElseShows) {
+  // A shell's screenful of text, wider and longer than the program's screen.
+  std::string shell;
+  for (int row = 1; row <= 40; ++row) shell += std::string(119, 'x') + "\r\n";
+  SessionOptions options{.rows = 40, .columns = 120};
+  options.shownBefore = shell;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }));
+  session.settle();
+  EXPECT_EQ(session.textAt(3, 10, 8), "KELDRANE");
+  EXPECT_EQ(session.textAt(23, 1, 81), std::string(80, '#') + " ");
+  for (int row = 1; row <= 40; ++row) {
+    EXPECT_EQ(session.rowText(row).find('x'), std::string::npos) << "row " << row;
+  }
+  for (int row = 26; row <= 40; ++row) {
+    EXPECT_EQ(session.textAt(row, 1, 120), std::string(120, ' ')) << "row " << row;
+  }
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
 TEST(Terminal, ClosingTheTerminalEndsTheProgram) {
   TerminalSession session;
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }));

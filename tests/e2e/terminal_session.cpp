@@ -70,6 +70,9 @@ TerminalSession::TerminalSession(SessionOptions options)
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vterm_, onOutput, this);
+  if (!options.shownBefore.empty()) {
+    vterm_input_write(vterm_, options.shownBefore.data(), options.shownBefore.size());
+  }
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
