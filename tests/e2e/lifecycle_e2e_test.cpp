@@ -1,16 +1,11 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 
-#include <gtest/gtest.h>
-
+#include "screen_checks.h"
 #include "terminal_session.h"
 
 namespace keldrane::e2e {
 namespace {
-
-bool menuShown(const TerminalSession& session) {
-  return session.textAt(20, 10, 25) == "SELECT ONE OF THE ABOVE :" &&
-         session.textAt(23, 1, 80) == std::string(80, '#');
-}
 
 void expectModesRestored(const TerminalSession& session) {
   termios after = session.modes();
@@ -53,7 +48,8 @@ TEST_P(EndingSignal, HandsTheTerminalBackAndExitsWith128PlusTheSignal) {
   expectModesRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
 
 TEST(Signals, StopAndContinueRedrawsAndTheProgramGoesOn) {
   TerminalSession session;
@@ -76,8 +72,9 @@ TEST(Terminal, ASmallWindowShowsANoticeAndGrowingBackRedrawsTheMenu) {
   session.settle();
   session.resize(20, 60);
   session.signal(SIGWINCH);
-  ASSERT_TRUE(session.waitUntil([&] { return session.rowText(1).find("80 x 24") != std::string::npos; }))
-      << session.rowText(1);
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.rowText(1).find("80 x 24") != std::string::npos;
+  })) << session.rowText(1);
   session.resize(25, 80);
   session.signal(SIGWINCH);
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }));

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "screen_checks.h"
 #include "terminal_session.h"
 
 namespace keldrane::e2e {
 namespace {
-
-bool menuShown(const TerminalSession& session) {
-  return session.textAt(20, 10, 25) == "SELECT ONE OF THE ABOVE :" &&
-         session.textAt(23, 1, 80) == std::string(80, '#');
-}
 
 std::vector<std::string> screenRows(const TerminalSession& session) {
   std::vector<std::string> rows;

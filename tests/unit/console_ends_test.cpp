@@ -5,20 +5,13 @@
 #include <string>
 
 #include "console/console.h"
+#include "headless_console.h"
 #include "runtime/program_end.h"
 
 namespace keldrane {
 namespace {
 
-struct Headless {
-  TextScreen screen;
-  ScriptKeySource keys;
-  Keyboard keyboard{keys};
-  Console console;
-  explicit Headless(ConsoleFlags flags = {}) : console(screen, keyboard, flags) {
-    console.setSleeper([](std::chrono::milliseconds) {});
-  }
-};
+using Headless = HeadlessConsole;
 
 class CapturedStream : public TextStream {
  public:
@@ -27,7 +20,9 @@ class CapturedStream : public TextStream {
   std::string bytes;
 };
 
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
 
 const RunTimeError kOverflow(ErrorNumber::overflow, ErrorPlace{0x1C2A, 0x03F0});
 const std::string kReportLine = "Overflow in module MORVIDAN at address 1C2A:03F0";

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "headless_console.h"
 #include "runtime/program_end.h"
 
 namespace keldrane {
 namespace {
 
-// A headless console: the model screen, scripted keys, no pauses.
-struct Headless {
-  TextScreen screen;
-  ScriptKeySource keys;
-  Keyboard keyboard{keys};
-  Console console{screen, keyboard};
-  Headless() {
-    console.setSleeper([](std::chrono::milliseconds) {});
-  }
-};
+using Headless = HeadlessConsole;
 
 // Runs the menu until the scripted keys run out; the end of the keys ends the
 // program where it polls, with the screen as the menu left it.
