@@ -16,8 +16,8 @@ constexpr int kWipeRowPairs = 12;
 constexpr std::chrono::milliseconds kWipePause{4};
 
 constexpr std::array<const char*, 5> kChoiceLines = {
-    "(4) ENERGY STORED IN CAPACITOR", "(5) AREA OF CAPACITOR PLATES",
-    "(7) TEMPERATURE CONVERSION", "(8) CAPACITIVE REACTANCE", "(9) CAPACITANCE OF CAPACITOR"};
+    "(4) ENERGY STORED IN CAPACITOR", "(5) AREA OF CAPACITOR PLATES", "(7) TEMPERATURE CONVERSION",
+    "(8) CAPACITIVE REACTANCE", "(9) CAPACITANCE OF CAPACITOR"};
 
 struct Choice {
   const char* key;
@@ -32,11 +32,15 @@ constexpr std::array<Choice, 5> kChoices = {{{"4", EnergyScreen},
 
 // The next value of a Single loop counter, stepped in Extended as every
 // assignment is.
-Single stepUp(Single counter) { return storeSingle(ext(counter) + ext(1.0f)); }
+Single stepUp(Single counter) {
+  return storeSingle(ext(counter) + ext(1.0f));
+}
 bool withinLimit(Single counter, Single limit) {
   return compareValues(ext(counter), ext(limit)) <= 0;
 }
-int position(Single counter) { return toInteger16(ext(counter)); }
+int position(Single counter) {
+  return toInteger16(ext(counter));
+}
 
 void showMenuText(TextScreen& screen) {
   screen.moveCursor(3, kMenuColumn);

@@ -15,13 +15,21 @@ void Console::connectDisplay(ScreenListener* display) {
   screen_->setListener(&printerCopy_);
 }
 
-void Console::writeText(const std::string& text) { screen_->writeText(text); }
-void Console::newLine() { screen_->newLine(); }
+void Console::writeText(const std::string& text) {
+  screen_->writeText(text);
+}
+void Console::newLine() {
+  screen_->newLine();
+}
 bool Console::bothStreamsAreConsole() const {
   return flags_.inputIsConsole && flags_.outputIsConsole;
 }
-void Console::pauseBriefly() { sleepFor(std::chrono::milliseconds{250}); }
-void Console::discardTypeAhead() { keyboard_->discardTypeAhead(); }
+void Console::pauseBriefly() {
+  sleepFor(std::chrono::milliseconds{250});
+}
+void Console::discardTypeAhead() {
+  keyboard_->discardTypeAhead();
+}
 void Console::waitForKeyPress() {
   keyboard_->waitKey();
   // A two-code key leaves nothing behind: our queue holds whole key presses.

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kCursorReplyTimeout{300};
 
-int openControllingTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+int openControllingTerminal() {
+  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #include "console/key_sources.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace keldrane {
 namespace {
@@ -108,7 +108,8 @@ std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds 
     ageDecoder();
     drainDecoder();
     if (cursorReport_) break;
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd ready{inputFd_, POLLIN, 0};
     poll(&ready, 1, pollTimeout(left));

@@ -23,7 +23,9 @@ constexpr const char* kDefaultCursor = "\x1b[0 q";
 constexpr const char* kBeginSync = "\x1b[?2026h";
 constexpr const char* kEndSync = "\x1b[?2026l";
 
-void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+void appendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
 
 void appendMove(std::string& out, int row, int column) {
   out += "\x1b[";
@@ -151,7 +153,9 @@ void TerminalPainter::ringBell() {
 Terminal::Terminal(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd), painter_(*this) {}
 
-Terminal::~Terminal() { handBack(); }
+Terminal::~Terminal() {
+  handBack();
+}
 
 void Terminal::takeOver() {
   if (takenOver_) return;
@@ -229,6 +233,8 @@ void Terminal::redrawFully() {
   screenChanged();
 }
 
-void Terminal::write(const std::string& bytes) { writeAll(outputFd_, bytes); }
+void Terminal::write(const std::string& bytes) {
+  writeAll(outputFd_, bytes);
+}
 
 }  // namespace keldrane

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 #include "console/text_screen.h"
 

@@ -52,7 +52,8 @@ void handBackFromHandler() {
 void wake() {
   int saved = errno;
   char byte = 1;
-  if (state.pipeWrite >= 0) [[maybe_unused]] ssize_t ignored = write(state.pipeWrite, &byte, 1);
+  if (state.pipeWrite >= 0) [[maybe_unused]]
+    ssize_t ignored = write(state.pipeWrite, &byte, 1);
   errno = saved;
 }
 
@@ -140,9 +141,13 @@ void TerminalSignals::uninstall() {
   state.installed = false;
 }
 
-void TerminalSignals::setKittyKeys(bool on) { state.kittyKeys = on ? 1 : 0; }
+void TerminalSignals::setKittyKeys(bool on) {
+  state.kittyKeys = on ? 1 : 0;
+}
 
-int TerminalSignals::wakeFd() { return state.pipeRead; }
+int TerminalSignals::wakeFd() {
+  return state.pipeRead;
+}
 
 SignalEvents TerminalSignals::takeEvents() {
   char buffer[64];

@@ -82,8 +82,8 @@ void TextScreen::scrollTextWindow() {
 
 void TextScreen::showCursorByFlag() {
   int column = std::min(cursor_.column, kWidth);
-  shown_ = CursorView{cursorVisible_ ? CursorShape::normal : CursorShape::hidden, cursor_.row,
-                      column};
+  shown_ =
+      CursorView{cursorVisible_ ? CursorShape::normal : CursorShape::hidden, cursor_.row, column};
 }
 
 // A line end: column 1 of the next row, scrolling rows 1 to 24 from the last
@@ -225,8 +225,8 @@ void TextScreen::setForeground(int colour, std::source_location where) {
   Operation operation(*this);
   if (colour < 0 || colour > 31) raiseRunTimeError(ErrorNumber::illegalFunctionCall, where);
   foreground_ = colour;
-  attribute_ = static_cast<std::uint8_t>((foreground_ >= 16 ? 0x80 : 0) |
-                                         ((background_ % 8) << 4) | (foreground_ % 16));
+  attribute_ = static_cast<std::uint8_t>((foreground_ >= 16 ? 0x80 : 0) | ((background_ % 8) << 4) |
+                                         (foreground_ % 16));
 }
 
 void TextScreen::checkByte(int value, std::source_location where) const {

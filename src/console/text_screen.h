@@ -76,7 +76,8 @@ class TextScreen {
   // run-time error 5 "Illegal function call".
   void clearScreen();
   void setForeground(int colour, std::source_location where = std::source_location::current());
-  void moveCursor(int row, int column, std::source_location where = std::source_location::current());
+  void moveCursor(int row, int column,
+                  std::source_location where = std::source_location::current());
   void moveCursor(int row, int column, int cursorVisible,
                   std::source_location where = std::source_location::current());
   void printText(const Text& text);

@@ -14,9 +14,9 @@ class EndConsole {
   virtual void writeText(const std::string& text) = 0;  // at the cursor, no fit rule
   virtual void newLine() = 0;
   virtual bool bothStreamsAreConsole() const = 0;
-  virtual void pauseBriefly() = 0;        // the short pause before the key wait
-  virtual void discardTypeAhead() = 0;    // every key typed so far
-  virtual void waitForKeyPress() = 0;     // one key, not shown, its second code discarded
+  virtual void pauseBriefly() = 0;      // the short pause before the key wait
+  virtual void discardTypeAhead() = 0;  // every key typed so far
+  virtual void waitForKeyPress() = 0;   // one key, not shown, its second code discarded
 };
 
 // Thrown to unwind to main, where the console is handed back and the process
