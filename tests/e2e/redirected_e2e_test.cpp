@@ -16,7 +16,9 @@ struct ScriptedRun {
 };
 
 // Shown by name in test listings instead of as raw bytes.
-void PrintTo(const ScriptedRun& run, std::ostream* out) { *out << run.name; }
+void PrintTo(const ScriptedRun& run, std::ostream* out) {
+  *out << run.name;
+}
 
 // Line ends typed into the program are carriage returns, as Enter sends them.
 const ScriptedRun kRuns[] = {
@@ -49,7 +51,8 @@ TEST(Redirected, TheSameRunGivesTheSameBytes) {
 
 TEST(Redirected, ReportLinesFollowTheOtherOutput) {
   RedirectedRun result = runRedirected("41E+20\r1\r");
-  const std::string tail = "ENTER CAPACITANCE IN uF      :? 1\r\n\r\nOverflow in module MORVIDAN at address ";
+  const std::string tail =
+      "ENTER CAPACITANCE IN uF      :? 1\r\n\r\nOverflow in module MORVIDAN at address ";
   std::size_t at = result.output.find(tail);
   ASSERT_NE(at, std::string::npos);
   // The place, then one line end and nothing else: no closing wait.

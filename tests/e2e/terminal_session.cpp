@@ -188,8 +188,8 @@ bool TerminalSession::waitUntil(const std::function<bool()>& condition,
 
 bool TerminalSession::waitForText(int row, int column, std::string_view text,
                                   std::chrono::milliseconds timeout) {
-  return waitUntil(
-      [&] { return textAt(row, column, static_cast<int>(text.size())) == text; }, timeout);
+  return waitUntil([&] { return textAt(row, column, static_cast<int>(text.size())) == text; },
+                   timeout);
 }
 
 void TerminalSession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
@@ -218,7 +218,9 @@ std::string TerminalSession::textAt(int row, int column, int length) const {
   return text;
 }
 
-std::string TerminalSession::rowText(int row) const { return textAt(row, 1, columns_); }
+std::string TerminalSession::rowText(int row) const {
+  return textAt(row, 1, columns_);
+}
 
 CursorState TerminalSession::cursor() const {
   VTermPos position{};

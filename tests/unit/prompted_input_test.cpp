@@ -541,9 +541,8 @@ TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
 TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
   KeySource::Arrivals pause;
   pause.pauseRequests = 1;
-  StagedKeySource source(
-      {keysOf("1"), pause, keysOf("", {KeyPress{0, ScanCode::insert}}), keysOf("X"),
-       keysOf("2", {kEnter})});
+  StagedKeySource source({keysOf("1"), pause, keysOf("", {KeyPress{0, ScanCode::insert}}),
+                          keysOf("X"), keysOf("2", {kEnter})});
   Headless h(source);
   h.screen.moveCursor(10, 10);
   EXPECT_EQ(editLine(h.console), "12");
