@@ -27,7 +27,9 @@ struct SignalState {
 
 SignalState state;
 
-constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// SIGPIPE too: a redirected standard output whose reader has gone would
+// otherwise kill the program with the terminal still in raw mode.
+constexpr std::array<int, 5> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void writeSafely(int fd, const char* bytes, std::size_t length) {

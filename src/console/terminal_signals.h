@@ -13,7 +13,7 @@ struct SignalEvents {
 
 // Keeps the terminal usable whatever signal arrives. The handlers use only
 // async-signal-safe calls (write, tcsetattr, signal, raise, _exit):
-// - SIGTERM, SIGHUP, SIGINT, SIGQUIT: hand the terminal back, exit 128 + signal;
+// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE: hand the terminal back, exit 128 + signal;
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: hand it back and re-raise;
 // - SIGTSTP: hand it back and stop; on SIGCONT take it over again;
 // - SIGWINCH: note the resize.

@@ -51,6 +51,18 @@ TEST_P(EndingSignal, HandsTheTerminalBackAndExitsWith128PlusTheSignal) {
 INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
 
+TEST(Signals, AGoneReaderOfStandardOutputEndsTheProgramWithTheTerminalHandedBack) {
+  SessionOptions options;
+  options.standardOutputToClosedPipe = true;
+  TerminalSession session(options);
+  // The first printed text meets the closed pipe: SIGPIPE.
+  std::optional<int> status = session.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGPIPE);
+  EXPECT_TRUE(session.cursor().visible);
+  expectModesRestored(session);
+}
+
 TEST(Signals, StopAndContinueRedrawsAndTheProgramGoesOn) {
   TerminalSession session;
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }));

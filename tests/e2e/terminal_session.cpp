@@ -87,6 +87,14 @@ TerminalSession::TerminalSession(SessionOptions options)
         close(fd);
       }
     }
+    if (options.standardOutputToClosedPipe) {
+      int fds[2];
+      if (pipe(fds) == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+      }
+    }
     clearenv();
     setenv("TERM", "xterm-256color", 1);
     setenv("PATH", "/usr/bin:/bin", 1);

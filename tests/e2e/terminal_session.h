@@ -40,6 +40,7 @@ struct SessionOptions {
   std::map<std::string, std::string> environment;  // added to a minimal environment
   std::optional<std::string> standardInputFile;    // redirect standard input from this file
   std::string shownBefore;  // what the terminal already shows when the program starts
+  bool standardOutputToClosedPipe = false;  // stdout a pipe whose reader has gone
   // Answer the kitty keyboard query "CSI ? u" with "CSI ? 0 u", as a terminal
   // of that protocol does, ahead of any reply of the emulator to later output.
   bool answerKittyQuery = false;
