@@ -91,7 +91,7 @@ E twoToPower(E t, std::source_location where) {
   const E root = E(1) + twoToPowerMinusOne(fraction * E(0.5));
   E power = root * root;
   if (!whole.isZero()) power = scaleByPowerOfTwo(power, static_cast<int>(wholeValueOf(whole)));
-  if (t.isNegative()) return E::divide(E(1), power, where);
+  if (t.isNegative()) return checkedDivide(E(1), power, where);
   return power;
 }
 

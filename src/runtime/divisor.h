@@ -1,6 +1,9 @@
 #pragma once
 
 #include <source_location>
+#include <type_traits>
+
+#include "runtime/run_time_error.h"
 
 namespace keldrane {
 
@@ -15,5 +18,23 @@ struct DivisorOf {
   E value;
   std::source_location where;
 };
+
+// The fault rule of division, the same for both Extended types: a non-zero
+// value divided by zero is run-time error 11, zero by zero (an invalid
+// operation) is error 6; otherwise the rounded quotient.
+template <class E>
+E checkedDivide(E dividend, E divisor, std::source_location where) {
+  if (divisor.isZero()) {
+    raiseRunTimeError(dividend.isZero() ? ErrorNumber::overflow : ErrorNumber::divisionByZero,
+                      where);
+  }
+  return E::quotient(dividend, divisor);
+}
+
+template <class E>
+  requires requires(E a, E b) { E::quotient(a, b); }
+E operator/(E dividend, std::type_identity_t<DivisorOf<E>> divisor) {
+  return checkedDivide(dividend, divisor.value, divisor.where);
+}
 
 }  // namespace keldrane

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "runtime/run_time_error.h"
 
 namespace keldrane {
 
@@ -13,14 +12,6 @@ bool HardExtended::isNegative() const {
 }
 bool HardExtended::isInfinite() const {
   return std::isinf(value_);
-}
-
-HardExtended HardExtended::divide(HardExtended a, HardExtended b, std::source_location where) {
-  if (b.isZero()) {
-    if (a.isZero()) throw RunTimeError(ErrorNumber::overflow, placeOf(where));
-    throw RunTimeError(ErrorNumber::divisionByZero, placeOf(where));
-  }
-  return quotient(a, b);
 }
 
 HardExtended HardExtended::quotient(HardExtended a, HardExtended b) {

@@ -61,12 +61,8 @@ class HardExtended {
     return fromNative(a.value_ * b.value_);
   }
   friend HardExtended operator-(HardExtended a) { return fromNative(-a.value_); }
-  // Division raises run-time error 11 for a non-zero value divided by zero and
-  // 6 (an invalid operation) for zero divided by zero; the operator / below
-  // does the same with the place of the division that uses it.
-  static HardExtended divide(HardExtended a, HardExtended b,
-                             std::source_location where = std::source_location::current());
-  // The rounded quotient without the fault checks: x / 0 is an infinity, 0 / 0 a NaN.
+  // The rounded quotient without the fault checks: x / 0 is an infinity, 0 / 0 a
+  // NaN. The operator / (divisor.h) adds them.
   static HardExtended quotient(HardExtended a, HardExtended b);
 
   friend bool operator==(HardExtended a, HardExtended b) { return a.value_ == b.value_; }
@@ -86,10 +82,6 @@ class HardExtended {
   constexpr HardExtended(long double value, Native) : value_(value) {}
   long double value_ = 0.0L;
 };
-
-inline HardExtended operator/(HardExtended a, DivisorOf<HardExtended> b) {
-  return HardExtended::divide(a, b.value, b.where);
-}
 
 // The three x87 instructions behind the power function, each rounding once.
 // y * log2(x) for x > 0 (FYL2X).

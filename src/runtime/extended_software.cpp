@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/run_time_error.h"
 
 namespace keldrane {
 namespace {
@@ -472,14 +471,6 @@ SoftExtended SoftExtended::quotient(SoftExtended a, SoftExtended b) {
     return roundToExtended(negative, x.exponent - y.exponent, mantissa, sticky || (low & 1) != 0);
   }
   return roundToExtended(negative, x.exponent - y.exponent - 1, (high << 64) | low, sticky);
-}
-
-SoftExtended SoftExtended::divide(SoftExtended a, SoftExtended b, std::source_location where) {
-  if (b.isZero()) {
-    if (a.isZero()) throw RunTimeError(ErrorNumber::overflow, placeOf(where));
-    throw RunTimeError(ErrorNumber::divisionByZero, placeOf(where));
-  }
-  return quotient(a, b);
 }
 
 std::partial_ordering SoftExtended::compare(SoftExtended a, SoftExtended b) {

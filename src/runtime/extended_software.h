@@ -75,12 +75,8 @@ class SoftExtended {
   friend constexpr SoftExtended operator-(SoftExtended a) {
     return SoftExtended(static_cast<std::uint16_t>(a.signAndExponent_ ^ kSignBit), a.significand_);
   }
-  // Division raises run-time error 11 for a non-zero value divided by zero and
-  // 6 (an invalid operation) for zero divided by zero; the operator / below
-  // does the same with the place of the division that uses it.
-  static SoftExtended divide(SoftExtended a, SoftExtended b,
-                             std::source_location where = std::source_location::current());
-  // The rounded quotient without the fault checks: x / 0 is an infinity, 0 / 0 a NaN.
+  // The rounded quotient without the fault checks: x / 0 is an infinity, 0 / 0 a
+  // NaN. The operator / (divisor.h) adds them.
   static SoftExtended quotient(SoftExtended a, SoftExtended b);
 
   friend bool operator==(SoftExtended a, SoftExtended b) {
@@ -151,10 +147,6 @@ class SoftExtended {
   std::uint16_t signAndExponent_ = 0;
   std::uint64_t significand_ = 0;
 };
-
-inline SoftExtended operator/(SoftExtended a, DivisorOf<SoftExtended> b) {
-  return SoftExtended::divide(a, b.value, b.where);
-}
 
 // The three x87 primitives behind the power function, with extra internal
 // precision and one final rounding each, like the instructions they stand for.
