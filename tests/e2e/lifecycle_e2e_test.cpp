@@ -7,15 +7,6 @@
 namespace keldrane::e2e {
 namespace {
 
-void expectModesRestored(const TerminalSession& session) {
-  termios after = session.modes();
-  const termios& before = session.modesAtStart();
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-}
-
 TEST(StartUp, No87WithAWordIsWrittenBeforeTheFirstClear) {
   TerminalSession session({.environment = {{"NO87", "  COPROCESSOR ABSENT"}}});
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }));

@@ -91,12 +91,7 @@ TEST_F(MenuTest, ZeroClearsTheScreenEndsWithStatusZeroAndRestoresTheTerminal) {
   EXPECT_TRUE(session.cursor().visible);
   EXPECT_EQ(session.cursor().row, 1);
   EXPECT_EQ(session.cursor().column, 1);
-  termios after = session.modes();
-  const termios& before = session.modesAtStart();
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  expectModesRestored(session);
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ inline void expectBrightWhiteOnBlack(const TerminalSession& session) {
   }
 }
 
+// The terminal's modes are those it had before the program started.
+inline void expectModesRestored(const TerminalSession& session) {
+  termios after = session.modes();
+  const termios& before = session.modesAtStart();
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
 inline bool menuShown(const TerminalSession& session) {
   return session.textAt(20, 10, 25) == "SELECT ONE OF THE ABOVE :" &&
          session.textAt(23, 1, 80) == std::string(80, '#');
