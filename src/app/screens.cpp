@@ -176,7 +176,7 @@ Text rightmostCharacter(const Text& entry) {
 }
 
 void convertEntry(const Text& entry, Temperatures& v) {
-  v.t = storeSingle(ext(leadingValue(entry)));
+  v.t = storeSingle(leadingValue(entry));
   const Text unit = rightmostCharacter(entry);
   for (const UnitConversion& conversion : kUnitConversions) {
     if (compareText(unit, conversion.unit) == 0) {

@@ -352,15 +352,6 @@ std::uint8_t stopCharAt(const Text& text, std::size_t position) {
   return position < text.size() ? upperCase(static_cast<std::uint8_t>(text[position])) : 0;
 }
 
-// The value stored as a Single. A double is exact in Extended, so the one
-// rounding of storeSingle is the hardware's own double-to-float conversion;
-// beyond the Single range it gives an infinity, which is an overflow.
-Single roundToSingle(double value, std::source_location where) {
-  const auto stored = static_cast<Single>(value);
-  if (std::isinf(stored)) raiseRunTimeError(ErrorNumber::overflow, where);
-  return stored;
-}
-
 }  // namespace
 
 ParsedNumber parseNumber(const Text& text, std::size_t start, NumberTarget target,
@@ -376,7 +367,7 @@ ParsedNumber parseNumber(const Text& text, std::size_t start, NumberTarget targe
   if (acceptSuffix(reader.peek(), form, where)) reader.advance();
   ParsedNumber parsed;
   parsed.value = target == NumberTarget::single
-                     ? static_cast<double>(roundToSingle(form.value, where))
+                     ? static_cast<double>(storeSingle(form.value, where))
                      : form.value;
   parsed.end = reader.position();
   parsed.stopChar = stopCharAt(text, parsed.end);

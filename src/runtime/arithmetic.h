@@ -32,6 +32,11 @@ concept ExtendedFormat = std::is_same_v<E, SoftExtended>
 template <ExtendedFormat E>
 Single storeSingle(E value, std::source_location where = std::source_location::current());
 
+// A binary64 value stored by the same rule. A double is exact in Extended, so
+// its one rounding is the plain double-to-float conversion and nothing needs
+// widening first.
+Single storeSingle(double value, std::source_location where = std::source_location::current());
+
 // x raised to y, computed as 2^(y * log2 x) the way the x87 does it. Errors:
 // 5 for a base or exponent outside the domain, 6 when the result overflows.
 template <ExtendedFormat E>
