@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace keldrane {
 namespace {
@@ -27,6 +28,25 @@ void waitForReadable(int fd, const Wakeup& wakeup, milliseconds timeout) {
   }
 }
 
+// Reads what fd holds without blocking, handing each chunk to take. Returns
+// false once the descriptor is at its end or has gone away.
+template <class Take>
+bool readWithoutWaiting(int fd, Take take) {
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    int count = poll(&ready, 1, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return true;
+    if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return false;
+    take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+  }
+}
+
 }  // namespace
 
 TerminalKeySource::TerminalKeySource(int inputFd, std::uint8_t eraseByte)
@@ -41,23 +61,11 @@ void TerminalKeySource::ageDecoder() {
 }
 
 void TerminalKeySource::readAvailable() {
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{inputFd_, POLLIN, 0};
-    int count = poll(&ready, 1, 0);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
-    ssize_t got = read(inputFd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      ended_ = true;  // the terminal went away
-      return;
-    }
+  // The end of the terminal's input means the terminal went away.
+  ended_ = !readWithoutWaiting(inputFd_, [this](std::string_view bytes) {
     ageDecoder();
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
-    if (static_cast<std::size_t>(got) < sizeof buffer) return;
-  }
+    decoder_.feed(bytes);
+  });
 }
 
 void TerminalKeySource::drainDecoder() {
@@ -119,23 +127,10 @@ std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds 
 
 KeySource::Arrivals ByteStreamKeySource::collect() {
   Arrivals arrivals;
-  char buffer[4096];
-  while (!ended_) {
-    pollfd ready{inputFd_, POLLIN, 0};
-    int count = poll(&ready, 1, 0);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    ssize_t got = read(inputFd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      ended_ = true;
-      break;
-    }
-    for (ssize_t i = 0; i < got; ++i) {
-      arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(buffer[i]), 0});
-    }
-    if (static_cast<std::size_t>(got) < sizeof buffer) break;
-  }
+  if (ended_) return arrivals;
+  ended_ = !readWithoutWaiting(inputFd_, [&arrivals](std::string_view bytes) {
+    for (char byte : bytes) arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(byte), 0});
+  });
   return arrivals;
 }
 

@@ -32,7 +32,9 @@ E checkedDivide(E dividend, E divisor, std::source_location where) {
 }
 
 template <class E>
-  requires requires(E a, E b) { E::quotient(a, b); }
+requires requires(E a, E b) {
+  E::quotient(a, b);
+}
 E operator/(E dividend, std::type_identity_t<DivisorOf<E>> divisor) {
   return checkedDivide(dividend, divisor.value, divisor.where);
 }
