@@ -106,12 +106,10 @@ void TerminalPainter::paint(const TextScreen& screen) {
     if (full) {
       appendTooSmallNotice(out);
       out += kHideCursor;
-      cursorKnown_ = false;
-      for (Shown& shown : shown_) shown.known = false;
+      forgetShown();
       fullRedrawDue_ = false;
     }
-    if (!out.empty()) sink_->write(out);
-    bytesWritten_ += out.size();
+    send(out);
     return;
   }
   if (full) {
@@ -122,8 +120,7 @@ void TerminalPainter::paint(const TextScreen& screen) {
     penRow_ = 1;
     penColumn_ = 1;
     penAttribute_ = -1;
-    cursorKnown_ = false;  // a resumed terminal shows the cursor again
-    for (Shown& shown : shown_) shown.known = false;
+    forgetShown();  // a resumed terminal shows the cursor again, too
   }
   int rows = std::min(visibleRows_, TextScreen::kHeight);
   for (int row = 1; row <= rows; ++row) {
@@ -141,13 +138,22 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
-  if (!out.empty()) sink_->write(out);
-  bytesWritten_ += out.size();
+  send(out);
+}
+
+void TerminalPainter::forgetShown() {
+  cursorKnown_ = false;
+  for (Shown& shown : shown_) shown.known = false;
+}
+
+void TerminalPainter::send(const std::string& bytes) {
+  if (bytes.empty()) return;
+  sink_->write(bytes);
+  bytesWritten_ += bytes.size();
 }
 
 void TerminalPainter::ringBell() {
-  sink_->write("\a");
-  bytesWritten_ += 1;
+  send("\a");
 }
 
 Terminal::Terminal(int inputFd, int outputFd)

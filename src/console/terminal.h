@@ -46,6 +46,9 @@ class TerminalPainter {
   void appendAttribute(std::string& out, std::uint8_t attribute);
   void appendCursor(std::string& out, const CursorView& view);
   void appendTooSmallNotice(std::string& out);
+  // Nothing on the terminal is known any more: the next paint writes it all.
+  void forgetShown();
+  void send(const std::string& bytes);
 
   ByteSink* sink_;
   std::array<Shown, TextScreen::kWidth * TextScreen::kHeight> shown_{};
