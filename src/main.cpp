@@ -25,10 +25,6 @@ void echoNo87() {
   writeAll(STDOUT_FILENO, std::string(value) + "\r\n");
 }
 
-std::source_location where(std::source_location here = std::source_location::current()) {
-  return here;
-}
-
 int report(Console& console, const RunTimeError& error) {
   try {
     return reportRunTimeError(console, error);
@@ -45,7 +41,7 @@ int runMenu(Console& console) {
   } catch (const RunTimeError& error) {
     return report(console, error);
   } catch (const std::bad_alloc&) {
-    return report(console, RunTimeError(ErrorNumber::outOfStringSpace, placeOf(where())));
+    return report(console, RunTimeError(ErrorNumber::outOfStringSpace, placeOf(std::source_location::current())));
   }
 }
 

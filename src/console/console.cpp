@@ -3,6 +3,13 @@
 #include <thread>
 
 namespace keldrane {
+namespace {
+
+// Before the closing wait takes a key: keys held down when the report appeared
+// are dropped after it.
+constexpr std::chrono::milliseconds kClosingPause{250};
+
+}  // namespace
 
 Console::Console(TextScreen& screen, Keyboard& keyboard, ConsoleFlags flags)
     : screen_(&screen),
@@ -25,7 +32,7 @@ bool Console::bothStreamsAreConsole() const {
   return flags_.inputIsConsole && flags_.outputIsConsole;
 }
 void Console::pauseBriefly() {
-  sleepFor(std::chrono::milliseconds{250});
+  sleepFor(kClosingPause);
 }
 void Console::discardTypeAhead() {
   keyboard_->discardTypeAhead();
