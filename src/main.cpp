@@ -41,7 +41,8 @@ int runMenu(Console& console) {
   } catch (const RunTimeError& error) {
     return report(console, error);
   } catch (const std::bad_alloc&) {
-    return report(console, RunTimeError(ErrorNumber::outOfStringSpace, placeOf(std::source_location::current())));
+    return report(console, RunTimeError(ErrorNumber::outOfStringSpace,
+                                        placeOf(std::source_location::current())));
   }
 }
 
