@@ -133,6 +133,26 @@ TEST(HostEdges, ABackgroundFilterRunsToItsEndWithoutTouchingTheTerminal) {
   expectModesRestored(session);
 }
 
+TEST(HostEdges, ABackgroundJobThatUsesTheTerminalWaitsForTheForeground) {
+  // Only standard output redirected: the program needs the terminal, so the
+  // terminal stops it until it is in the foreground, before any mode is set.
+  ScratchFile output;
+  TerminalSession session({.standardOutputFile = output.path(),
+                           .backgroundGroup = true,
+                           .foregroundWhenStopped = true});
+  ASSERT_TRUE(session.waitUntil([&] {
+    return output.contents().find("SELECT ONE OF THE ABOVE") != std::string::npos;
+  })) << output.contents();
+  session.settle();
+  EXPECT_EQ(session.modes().c_lflag & ICANON, 0u) << "raw mode in the foreground";
+  session.send("0");
+  std::optional<int> status = session.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, kNeverStopped) << "set its modes from the background";
+  EXPECT_EQ(*status, 0);
+  expectModesRestored(session);
+}
+
 TEST(HostEdges, AClosedStandardInputInATerminalEndsNormally) {
   TerminalSession session({.standardInputClosed = true});
   std::optional<int> status = session.waitForExit(20s);

@@ -88,13 +88,21 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
 
 // Waits for the job in its own group; a job that the terminal stops would
 // wait for the foreground forever.
-[[noreturn]] void superviseBackgroundJob(pid_t job) {
+[[noreturn]] void superviseBackgroundJob(pid_t job, bool foregroundWhenStopped) {
+  setpgid(job, job);
   int status = 0;
   waitpid(job, &status, WUNTRACED);
-  if (WIFSTOPPED(status)) {
+  if (WIFSTOPPED(status) && foregroundWhenStopped) {
+    ::signal(SIGTTOU, SIG_IGN);  // this process is leaving the foreground itself
+    tcsetpgrp(STDERR_FILENO, job);
+    kill(-job, SIGCONT);
+    waitpid(job, &status, 0);
+  } else if (WIFSTOPPED(status)) {
     kill(job, SIGKILL);
     waitpid(job, &status, 0);
     _exit(kStoppedInBackground);
+  } else if (foregroundWhenStopped) {
+    _exit(kNeverStopped);
   }
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
@@ -110,7 +118,7 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
   if (options.backgroundGroup) {
     pid_t job = fork();
-    if (job > 0) superviseBackgroundJob(job);
+    if (job > 0) superviseBackgroundJob(job, options.foregroundWhenStopped);
     if (job == 0) setpgid(0, 0);
   }
   execl(program, program, static_cast<char*>(nullptr));

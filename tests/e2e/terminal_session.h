@@ -54,9 +54,14 @@ struct SessionOptions {
   // shell starts a job with "&"; the terminal is still its controlling terminal.
   // If the terminal stops it, it is killed and the status is kStoppedInBackground.
   bool backgroundGroup = false;
+  // Instead, a job that the terminal stops is brought to the foreground and
+  // continued, as the shell's "fg" does; one that is never stopped ends with
+  // kNeverStopped.
+  bool foregroundWhenStopped = false;
 };
 
 inline constexpr int kStoppedInBackground = 99;
+inline constexpr int kNeverStopped = 98;
 
 // The real keldrane binary in a pseudo-terminal, its output fed to libvterm,
 // keys written to the master side.
