@@ -374,8 +374,11 @@ TEST(HostEdgesRedirected, ALargeInputIsReadAsItIsUsed) {
     for (int i = 0; i < 64; ++i) file << block;  // 4 MiB
     file << '0';
   }
-  RedirectedRun plain = runRedirected("0");
+  // Under the address sanitizer freed memory is held back for a while; that
+  // is the sanitizer's, not the program's, so it is switched off here.
   RedirectedOptions options;
+  options.environment = {{"ASAN_OPTIONS", "quarantine_size_mb=0"}};
+  RedirectedRun plain = runRedirected("0", options);
   options.inputFile = filled.path();
   options.timeout = 100s;
   RedirectedRun run = runRedirected("", options);
