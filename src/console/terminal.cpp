@@ -54,7 +54,7 @@ void TerminalPainter::appendAttribute(std::string& out, std::uint8_t attribute) 
 void TerminalPainter::appendCell(std::string& out, int row, int column, const Cell& cell) {
   if (penRow_ != row || penColumn_ != column) {
     if (column == 1 && penRow_ == row - 1 && penRow_ > 0) {
-      out += "\r\n";
+      out += kLineEnd;
     } else {
       appendMove(out, row, column);
     }
@@ -183,7 +183,7 @@ void Terminal::takeOver() {
     // In a background process group this stops the program until it is
     // brought to the foreground, as for any program that uses the terminal.
     tcsetattr(inputFd_, TCSANOW, &raw);
-    TerminalSignals::install(inputFd_, saved_, raw);
+    TerminalSignals::install(inputFd_, outputFd_, saved_, raw);
   }
   takenOver_ = true;
   refreshSize();

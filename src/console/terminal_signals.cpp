@@ -14,7 +14,8 @@ namespace keldrane {
 namespace {
 
 struct SignalState {
-  int terminalFd = -1;
+  int terminalFd = -1;  // whose modes are set
+  int outputFd = -1;    // where the bytes go
   termios saved{};
   termios raw{};
   int pipeRead = -1;
@@ -76,7 +77,7 @@ void writeSafely(std::string_view bytes) {
   const char* next = bytes.data();
   std::size_t length = bytes.size();
   while (length > 0) {
-    ssize_t written = write(state.terminalFd, next, length);
+    ssize_t written = write(state.outputFd, next, length);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     next += written;
@@ -181,8 +182,10 @@ TerminalSignals::Block::~Block() {
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void TerminalSignals::install(int terminalFd, const termios& saved, const termios& raw) {
+void TerminalSignals::install(int terminalFd, int outputFd, const termios& saved,
+                              const termios& raw) {
   state.terminalFd = terminalFd;
+  state.outputFd = outputFd;
   state.saved = saved;
   state.raw = raw;
   state.taken = 1;
@@ -211,7 +214,7 @@ void TerminalSignals::handBack(std::string_view cursorBytes) {
   bytes += sequences::kHandBackModes;
   bytes += cursorBytes;
   bytes += sequences::kHandBackCursor;
-  writeAll(state.terminalFd, bytes);
+  writeAll(state.outputFd, bytes);
   state.kittyPushed = 0;
   tcsetattr(state.terminalFd, TCSADRAIN, &state.saved);
   state.taken = 0;
@@ -234,7 +237,7 @@ void TerminalSignals::enableKeyModes(bool kittyKeys) {
     bytes += sequences::kKittyPush;
     state.kittyPushed = 1;
   }
-  writeAll(state.terminalFd, bytes);
+  writeAll(state.outputFd, bytes);
 }
 
 int TerminalSignals::wakeFd() {

@@ -42,9 +42,10 @@ class TerminalSignals {
     sigset_t previous_;
   };
 
-  // The terminal's descriptor, its modes to hand back and its raw modes; the
-  // caller has set the raw modes. Call with the signals blocked.
-  static void install(int terminalFd, const termios& saved, const termios& raw);
+  // The terminal's descriptor for its modes and the one to write to, its
+  // modes to hand back and its raw modes; the caller has set the raw modes.
+  // Call with the signals blocked.
+  static void install(int terminalFd, int outputFd, const termios& saved, const termios& raw);
   // Hands the terminal back as a handler would, but with the cursor left to
   // the caller: writes first (kitty pop, then modes) and restores termios.
   // Call with the signals blocked; does nothing when not taken over.
