@@ -251,7 +251,10 @@ TEST(HostEdges, APasteWithALineEndIsOneEntry) {
 class TmuxServer {
  public:
   TmuxServer() : socket_("/tmp/keldrane-tmux-" + std::to_string(getpid())) {}
-  ~TmuxServer() { run("kill-server"); }
+  ~TmuxServer() {
+    run("kill-server");
+    std::filesystem::remove(socket_);
+  }
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
 
