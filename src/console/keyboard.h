@@ -23,7 +23,7 @@ class KeySource {
     int printerCopyRequests = 0;
   };
 
-  // Everything that has arrived, without waiting.
+  // What has arrived, without waiting: at most Keyboard::kLargestArrival keys.
   virtual Arrivals collect() = 0;
   // Blocks until something may have arrived, or the timeout passes (a negative
   // timeout waits without limit).
@@ -37,6 +37,13 @@ class KeySource {
 // The keyboard queue and the two pending requests.
 class Keyboard {
  public:
+  // The source is asked for more only while fewer keys than this wait.
+  static constexpr std::size_t kReadAheadThreshold = 1024;
+  // A source hands over at most this many keys at a time.
+  static constexpr std::size_t kLargestArrival = 4096;
+  // So the queue never holds more than this.
+  static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + kLargestArrival;
+
   explicit Keyboard(KeySource& source) : source_(&source) {}
 
   // The oldest waiting key as a KeyText; the empty text when none waits. Never
@@ -56,6 +63,7 @@ class Keyboard {
   bool takePrinterCopyRequest();
   bool isByteStream() const { return source_->isByteStream(); }
   bool atEnd();
+  std::size_t queuedKeys() const { return queue_.size(); }
 
  private:
   void gather();

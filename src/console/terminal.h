@@ -75,12 +75,14 @@ class Terminal final : public ScreenListener, private ByteSink {
 
   // Raw mode; the screen is neither cleared nor written.
   void takeOver();
-  // termios as it was, cursor shown in the user's default shape, attributes reset.
+  // termios as it was, cursor shown in the user's default shape, attributes
+  // reset, synchronized output, bracketed paste and the kitty keys off.
   void handBack();
   bool isTakenOver() const { return takenOver_; }
-  // Switches on the kitty keyboard protocol's unambiguous key reports; they
-  // are switched off again at every hand-back.
-  void enableKittyKeys();
+  // Switches on bracketed paste and, when the terminal offered them, the kitty
+  // protocol's unambiguous key reports, for this take-over and every resume;
+  // they are switched off again at every hand-back and around a stop.
+  void enableKeyModes(bool kittyKeys);
 
   void attach(const TextScreen& screen) { screen_ = &screen; }
   void screenChanged() override;
@@ -101,9 +103,7 @@ class Terminal final : public ScreenListener, private ByteSink {
   int inputFd_;
   int outputFd_;
   termios saved_{};
-  bool haveSaved_ = false;
   bool takenOver_ = false;
-  bool kittyKeys_ = false;
   std::uint8_t eraseByte_ = 0x7F;
   const TextScreen* screen_ = nullptr;
   TerminalPainter painter_;

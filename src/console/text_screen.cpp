@@ -1,6 +1,7 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "runtime/run_time_error.h"
 
@@ -11,15 +12,19 @@ namespace keldrane {
 // outermost operation ends, so that its effect is on the console on return.
 class TextScreen::Operation {
  public:
-  explicit Operation(TextScreen& screen) : screen_(screen) {
+  explicit Operation(TextScreen& screen) : screen_(screen), unwinding_(std::uncaught_exceptions()) {
     if (screen_.operationDepth_++ == 0 && screen_.pendingScroll_) {
       screen_.pendingScroll_ = false;
       screen_.scrollTextWindow();
     }
   }
-  ~Operation() {
+  // A stream that fails ends the program: its error leaves here, unless the
+  // operation is already being left by another exception.
+  ~Operation() noexcept(false) {
     if (--screen_.operationDepth_ != 0) return;
-    if (screen_.stream_ != nullptr) screen_.stream_->flush();
+    if (screen_.stream_ != nullptr && std::uncaught_exceptions() == unwinding_) {
+      screen_.stream_->flush();
+    }
     if (screen_.listener_ != nullptr) screen_.listener_->screenChanged();
   }
   Operation(const Operation&) = delete;
@@ -27,6 +32,7 @@ class TextScreen::Operation {
 
  private:
   TextScreen& screen_;
+  int unwinding_;
 };
 
 namespace {
