@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/menu.h"
+#include "app/frame.h"
 #include "console/console.h"
 #include "console/text.h"
 #include "runtime/extended.h"
