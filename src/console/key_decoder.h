@@ -12,7 +12,6 @@
 
 namespace keldrane {
 
-// What the terminal's bytes amount to: one of these.
 // A key press for the keyboard queue.
 struct DecodedKey {
   KeyPress key;
@@ -34,6 +33,7 @@ struct KittyFlags {
   int flags = 0;  // the enhancements in force
   friend bool operator==(const KittyFlags&, const KittyFlags&) = default;
 };
+// What the terminal's bytes amount to.
 using DecodedInput = std::variant<DecodedKey, PauseRequest, CursorReport, KittyFlags>;
 
 // Turns the bytes of a terminal into PC key presses. Pure: it is fed bytes and
