@@ -11,6 +11,9 @@ constexpr int kFrameBottomRow = 23;
 constexpr int kWipeRowPairs = 12;
 // Row i of the wipe is paired with row kWipeMirror - i: 1 with 23, 12 with 12.
 constexpr Single kWipeMirror = 24.0f;
+// The wipe's two passes: the first fills with "*", the last empties with blanks.
+constexpr Single kFillingPass = 0.0f;
+constexpr Single kLastPass = 1.0f;
 // The pause after each row pair of the wipe, so the transition stays visible.
 constexpr std::chrono::milliseconds kWipePause{4};
 
@@ -45,8 +48,8 @@ void drawFrame(Console& console) {
 
 void wipeScreen(Console& console) {
   TextScreen& screen = console.screen();
-  for (Single pass = 0.0f; withinLimit(pass, 1.0f); pass = stepUp(pass)) {
-    bool filling = compareValues(ext(pass), ext(0.0f)) == 0;
+  for (Single pass = kFillingPass; withinLimit(pass, kLastPass); pass = stepUp(pass)) {
+    bool filling = compareValues(ext(pass), ext(kFillingPass)) == 0;
     Text line = TextScreen::repeatChar(TextScreen::kWidth, filling ? "*" : " ");
     for (Single i = 1.0f; withinLimit(i, static_cast<Single>(kWipeRowPairs)); i = stepUp(i)) {
       screen.moveCursor(position(i), 1);
