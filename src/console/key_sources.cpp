@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <variant>
 
 namespace keldrane {
 namespace {
@@ -87,21 +88,16 @@ void TerminalKeySource::readAvailable() {
 
 void TerminalKeySource::drainDecoder() {
   while (decoder_.hasInput()) {
-    DecodedInput input = decoder_.takeInput();
-    switch (input.kind) {
-      case DecodedInput::Kind::key:
-        pending_.keys.push_back(input.key);
-        if (input.printerCopy) pending_.printerCopyRequests += 1;
-        break;
-      case DecodedInput::Kind::pauseRequest:
-        pending_.pauseRequests += 1;
-        break;
-      case DecodedInput::Kind::cursorReport:
-        cursorReport_ = CursorPosition{input.row, input.column};
-        break;
-      case DecodedInput::Kind::kittyFlags:
-        kittyOffered_ = true;
-        break;
+    const DecodedInput input = decoder_.takeInput();
+    if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
+      pending_.keys.push_back(pressed->key);
+      if (pressed->printerCopy) pending_.printerCopyRequests += 1;
+    } else if (std::holds_alternative<PauseRequest>(input)) {
+      pending_.pauseRequests += 1;
+    } else if (const auto* report = std::get_if<CursorReport>(&input)) {
+      cursorReport_ = CursorPosition{report->row, report->column};
+    } else if (std::holds_alternative<KittyFlags>(input)) {
+      kittyOffered_ = true;
     }
   }
 }

@@ -76,9 +76,7 @@ bool Keyboard::atEnd() {
 }
 
 KeyText keyTextOf(KeyPress key) {
-  bool extended =
-      key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scanCode != 0);
-  if (!extended) return KeyText(1, static_cast<char>(key.character));
+  if (!isExtended(key)) return KeyText(1, static_cast<char>(key.character));
   KeyText text(2, '\0');
   text[1] = static_cast<char>(key.scanCode);
   return text;

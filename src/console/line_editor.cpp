@@ -181,9 +181,7 @@ EditOutcome combine(EditOutcome first, EditOutcome second) {
 KeyMeaning meaningOf(KeyPress key, bool byteStream) {
   if (byteStream) return meaningOfCharacter(key.character);
   if (key.character == 0 && key.scanCode == 0) return {breakInput, kOff};
-  bool extended =
-      key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scanCode != 0);
-  return extended ? meaningOfExtended(key.scanCode) : meaningOfCharacter(key.character);
+  return isExtended(key) ? meaningOfExtended(key.scanCode) : meaningOfCharacter(key.character);
 }
 
 EditOutcome LineEditor::type(std::uint8_t code) {

@@ -9,12 +9,8 @@
 namespace keldrane {
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
-
 std::size_t skipBlanks(const Text& line, std::size_t index) {
-  while (index < line.size() && isBlank(line[index])) ++index;
+  while (index < line.size() && isBlank(static_cast<unsigned char>(line[index]))) ++index;
   return index;
 }
 

@@ -13,6 +13,7 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/extended.h"
+#include "runtime/extended_format.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
@@ -20,11 +21,9 @@ namespace {
 
 #if KELDRANE_HAS_HARDWARE_EXTENDED
 
-__extension__ typedef unsigned __int128 U128;
-
 constexpr int kPairs = 1'000'000;
-constexpr int kBias = 16383;
-constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
+constexpr int kBias = kExtendedExponentBias;
+constexpr std::uint64_t kIntegerBit = kExtendedIntegerBit;
 
 struct Bits {
   std::uint16_t signAndExponent;
