@@ -1,5 +1,6 @@
 #include "console/prompted_input.h"
 
+#include "console/control_codes.h"
 #include "console/line_editor.h"
 #include "console/line_field.h"
 #include "console/number_parse.h"
@@ -10,7 +11,8 @@ namespace keldrane {
 namespace {
 
 bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
+  auto code = static_cast<std::uint8_t>(c);
+  return code == kSpace || code == kTab || code == kLineFeed;
 }
 
 std::size_t skipBlanks(const Text& line, std::size_t index) {
@@ -72,7 +74,9 @@ class EchoOnly {
   TextScreen* screen_;
 };
 
-// One run of the line editor: keys in, the line shown in its field.
+// One run of the line editor: keys in, the line shown in its field. The
+// handling of each key, from its arrival to the next wait, is one screen
+// update: what it changes reaches the console in one paint.
 class LineEditSession {
  public:
   explicit LineEditSession(Console& console)
@@ -112,7 +116,7 @@ class LineEditSession {
 
  private:
   void update(EditOutcome outcome) {
-    if (outcome.bell) screen_->putChar(7);
+    if (outcome.bell) screen_->putChar(kBell);
     field_.show(editor_.line(), editor_.position());
   }
 
@@ -122,6 +126,7 @@ class LineEditSession {
   std::optional<KeyPress> nextKey() {
     if (keyboard_->keyWaiting()) return keyboard_->waitKey();
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
+    keyUpdate_.reset();
     while (!keyboard_->keyWaiting() && !keyboard_->atEnd()) {
       if (keyboard_->takePrinterCopyRequest()) {
         console_->printerCopy().toggle();
@@ -132,6 +137,7 @@ class LineEditSession {
       }
     }
     std::optional<KeyPress> key = keyboard_->waitKey();
+    keyUpdate_.emplace(*screen_);
     screen_->setCursorShape(CursorShape::hidden);
     return key;
   }
@@ -163,11 +169,14 @@ class LineEditSession {
   Text finish() {
     copyLine();
     screen_->restoreCursor();
+    keyUpdate_.reset();
     return editor_.line();
   }
 
+  // What the key changed is shown before the program ends.
   [[noreturn]] void breakInput() {
     copyLine();
+    keyUpdate_.reset();
     stopOnBreak(*console_);
   }
 
@@ -176,6 +185,7 @@ class LineEditSession {
     editor_.moveEnd();
     update(placed);
     copyLine();
+    keyUpdate_.reset();
     raiseRunTimeError(ErrorNumber::inputPastEndOfFile);
   }
 
@@ -186,6 +196,7 @@ class LineEditSession {
   EchoOnly echoOnly_;
   LineField field_;
   LineEditor editor_;
+  std::optional<TextScreen::Update> keyUpdate_;  // from a key's arrival to the next wait
 };
 
 void showRefusal(TextScreen& screen, std::optional<int> errorNumber) {

@@ -22,6 +22,10 @@ constexpr const char* kBlockCursor = "\x1b[2 q";  // no terminal draws a lower-h
 constexpr const char* kDefaultCursor = "\x1b[0 q";
 constexpr const char* kBeginSync = "\x1b[?2026h";
 constexpr const char* kEndSync = "\x1b[?2026l";
+constexpr const char* kAutowrapOn = "\x1b[?7h";
+constexpr const char* kHome = "\x1b[H";
+constexpr const char* kClearInDefaultColours = "\x1b[0m\x1b[2J";
+constexpr char kBellByte = '\a';
 
 void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
@@ -57,7 +61,8 @@ void TerminalPainter::appendAttribute(std::string& out, std::uint8_t attribute) 
 }
 
 void TerminalPainter::appendCell(std::string& out, int row, int column, const Cell& cell) {
-  if (penRow_ != row || penColumn_ != column) {
+  bool wrapsHere = penWrapsToNextRow_ && column == 1 && penRow_ == row - 1;
+  if (!wrapsHere && (penRow_ != row || penColumn_ != column)) {
     if (column == 1 && penRow_ == row - 1 && penRow_ > 0) {
       out += "\r\n";
     } else {
@@ -69,8 +74,11 @@ void TerminalPainter::appendCell(std::string& out, int row, int column, const Ce
   appendUtf8(out, glyph);
   ++cellsWritten_;
   penRow_ = row;
-  // After the last column the terminal waits to wrap; its column is then unreliable.
+  // After the last column the terminal waits to wrap; its column is then
+  // unreliable, but on a terminal just as wide with autowrap on, the next
+  // glyph lands at column 1 of the next row.
   penColumn_ = column < TextScreen::kWidth ? column + 1 : 0;
+  penWrapsToNextRow_ = column == TextScreen::kWidth && autowrapUsable() && row < visibleRows_;
 }
 
 void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
@@ -82,8 +90,11 @@ void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
     if (penRow_ != view.row || penColumn_ != view.column) appendMove(out, view.row, view.column);
     penRow_ = view.row;
     penColumn_ = view.column;
-    if (!cursorKnown_ || !wasVisible || shownCursor_.shape != view.shape) {
+    penWrapsToNextRow_ = false;
+    // The shape outlasts hiding: it is sent only when it changes.
+    if (sentShape_ != view.shape) {
       out += view.shape == CursorShape::insert ? kBlockCursor : kUnderlineCursor;
+      sentShape_ = view.shape;
     }
     if (!cursorKnown_ || !wasVisible) out += kShowCursor;
   }
@@ -96,12 +107,16 @@ void TerminalPainter::appendTooSmallNotice(std::string& out) {
   out += "Please make this window at least 80 x 24 characters.";
   penRow_ = 0;
   penColumn_ = 0;
+  penWrapsToNextRow_ = false;
   penAttribute_ = -1;
 }
 
 void TerminalPainter::paint(const TextScreen& screen) {
   std::string out;
   bool full = fullRedrawDue_;
+  // A pending wrap is trusted within one write only: what else reaches the
+  // terminal in between may end it.
+  penWrapsToNextRow_ = false;
   if (visibleColumns_ < TextScreen::kWidth || visibleRows_ < TextScreen::kHeight - 1) {
     if (full) {
       appendTooSmallNotice(out);
@@ -109,16 +124,23 @@ void TerminalPainter::paint(const TextScreen& screen) {
       forgetShown();
       fullRedrawDue_ = false;
     }
+    appendBells(out);
     send(out);
     return;
   }
   if (full) {
     out += kBeginSync;
-    // Cleared first, in the default colours, so that a terminal larger than
-    // the screen shows nothing of what it held beside and below it.
-    out += "\x1b[H\x1b[0m\x1b[2J";
+    if (visibleColumns_ == TextScreen::kWidth) out += kAutowrapOn;
+    out += kHome;
+    // A terminal larger than the screen is cleared first, in the default
+    // colours, so that it shows nothing of what it held beside and below it;
+    // one just as large has every cell written anyway.
+    if (visibleColumns_ > TextScreen::kWidth || visibleRows_ > TextScreen::kHeight) {
+      out += kClearInDefaultColours;
+    }
     penRow_ = 1;
     penColumn_ = 1;
+    penWrapsToNextRow_ = false;
     penAttribute_ = -1;
     forgetShown();  // a resumed terminal shows the cursor again, too
   }
@@ -138,11 +160,18 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
+  appendBells(out);
   send(out);
+}
+
+void TerminalPainter::appendBells(std::string& out) {
+  out.append(bellsDue_, kBellByte);
+  bellsDue_ = 0;
 }
 
 void TerminalPainter::forgetShown() {
   cursorKnown_ = false;
+  sentShape_ = CursorShape::hidden;
   for (Shown& shown : shown_) shown.known = false;
 }
 
@@ -150,10 +179,11 @@ void TerminalPainter::send(const std::string& bytes) {
   if (bytes.empty()) return;
   sink_->write(bytes);
   bytesWritten_ += bytes.size();
+  writesMade_ += 1;
 }
 
 void TerminalPainter::ringBell() {
-  send("\a");
+  bellsDue_ += 1;
 }
 
 Terminal::Terminal(int inputFd, int outputFd)
