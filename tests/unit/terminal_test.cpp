@@ -77,7 +77,7 @@ Step bellThen(Step then) {
 
 class PainterCases : public testing::TestWithParam<PaintCase> {};
 
-TEST_P(PainterCases, SendTheBytesOfTheChangeInOneWrite) {
+TEST_P(PainterCases, SendTheChangeInOneWrite) {
   const PaintCase& c = GetParam();
   TextScreen screen;
   RecordingSink sink;
@@ -105,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
             80,
             {blank},
             "\x1b[?2026h\x1b[?7h\x1b[H\x1b[0;37;40m" + rowsJoinedBy("") + "\x1b[?25l\x1b[?2026l"},
-        PaintCase{"FullRedrawOn80x24LeavesRow25Out",
+        PaintCase{"FullRedrawOn80x24LeavesOutRow25",
                   24,
                   80,
                   {blank},
                   "\x1b[?2026h\x1b[?7h\x1b[H\x1b[0;37;40m" + rowsJoinedBy("").substr(0, 24 * 80) +
                       "\x1b[?25l\x1b[?2026l"},
-        PaintCase{"FullRedrawClearsAWiderTerminalAndEndsRowsWithCrLf",
+        PaintCase{"FullRedrawClearsAWiderTerminalUsingCrLf",
                   30,
                   100,
                   {blank},
