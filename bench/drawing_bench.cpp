@@ -417,7 +417,7 @@ int main() {
       {"wipe", "draw: one wipe", ""},
       {"calculation_screen", "draw: calculation screen (incl. wipe)", ""},
       {"calculation_screen_alone", "draw: calculation screen (without its wipe)", ""},
-      {"typed_character", "draw: typed character in line editor", "<= 8 B"},
+      {"typed_character", "draw: typed character at the end of a line", "<= 8 B"},
       {"resize_redraw_menu", "draw: full redraw after resize (menu)", "< 1.15x"},
       {"resize_redraw_result", "draw: full redraw after resize (result)", "< 1.15x"},
   };
