@@ -92,14 +92,14 @@ class LineEditSession {
       // Type-ahead is placed and shown in one go once the keys stop coming; a
       // byte stream is placed by whole batches and before control bytes.
       if (!editor_.batch().empty() && !byteStream_ && !keyboard_->keyWaiting()) {
-        update(editor_.placeBatch());
+        showOutcome(editor_.placeBatch());
       }
       std::optional<KeyPress> key = nextKey();
       if (!key) endOfInput();
       KeyMeaning meaning = meaningOf(*key, byteStream_);
       EditOutcome outcome =
           meaning.action == EditAction::type ? editor_.type(key->character) : editor_.edit(meaning);
-      update(outcome);
+      showOutcome(outcome);
       switch (outcome.signal) {
         case EditSignal::none:
           break;
@@ -115,16 +115,20 @@ class LineEditSession {
   }
 
  private:
-  void update(EditOutcome outcome) {
+  void showOutcome(EditOutcome outcome) {
     if (outcome.bell) screen_->putChar(kBell);
     field_.show(editor_.line(), editor_.position());
   }
 
   // The next key. A queued key is taken at once; otherwise the editor waits
   // with the cursor shown at the edit position, and acts on the pending
-  // requests while nothing is queued.
+  // requests while nothing is queued. The wait ends the screen update of the
+  // keys before it, and the key taken begins one.
   std::optional<KeyPress> nextKey() {
-    if (keyboard_->keyWaiting()) return keyboard_->waitKey();
+    if (keyboard_->keyWaiting()) {
+      if (!keyUpdate_) keyUpdate_.emplace(*screen_);
+      return keyboard_->waitKey();
+    }
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
     keyUpdate_.reset();
     while (!keyboard_->keyWaiting() && !keyboard_->atEnd()) {
@@ -183,7 +187,7 @@ class LineEditSession {
   [[noreturn]] void endOfInput() {
     EditOutcome placed = editor_.placeBatch();
     editor_.moveEnd();
-    update(placed);
+    showOutcome(placed);
     copyLine();
     keyUpdate_.reset();
     raiseRunTimeError(ErrorNumber::inputPastEndOfFile);

@@ -496,6 +496,19 @@ TEST(EditLineTest, EachKeyReachesTheDisplayInOnePaint) {
   EXPECT_EQ(h.cells(10, 10, 6), "777777");
 }
 
+TEST(EditLineTest, TypeAheadBeforeTheFirstWaitIsShownInOnePaint) {
+  Scripted s;
+  s.type("123");
+  s.press(kLeft);
+  s.press(kBackspace);
+  s.press(kEnter);
+  s.screen.moveCursor(10, 10);
+  s.display.changes = 0;
+  EXPECT_EQ(editLine(s.console), "13");
+  EXPECT_EQ(s.cells(10, 10, 3), "13 ");
+  EXPECT_LE(s.display.changes, 2);  // the start of the field, then all the keys
+}
+
 // ---------------------------------------------------------------- break and end of input
 
 TEST(EditLineTest, CtrlCEndsTheProgramWithBreakAfterTheText) {
