@@ -52,7 +52,8 @@ void TerminalPainter::appendAttribute(std::string& out, std::uint8_t attribute) 
 }
 
 void TerminalPainter::appendCell(std::string& out, int row, int column, const Cell& cell) {
-  if (penRow_ != row || penColumn_ != column) {
+  bool wrapsHere = penWrapsToNextRow_ && column == 1 && penRow_ == row - 1;
+  if (!wrapsHere && (penRow_ != row || penColumn_ != column)) {
     if (column == 1 && penRow_ == row - 1 && penRow_ > 0) {
       out += kLineEnd;
     } else {
@@ -64,8 +65,11 @@ void TerminalPainter::appendCell(std::string& out, int row, int column, const Ce
   appendUtf8(out, glyph);
   ++cellsWritten_;
   penRow_ = row;
-  // After the last column the terminal waits to wrap; its column is then unreliable.
+  // After the last column the terminal waits to wrap; its column is then
+  // unreliable, but on a terminal just as wide with autowrap on, the next
+  // glyph lands at column 1 of the next row.
   penColumn_ = column < TextScreen::kWidth ? column + 1 : 0;
+  penWrapsToNextRow_ = column == TextScreen::kWidth && autowrapUsable() && row < visibleRows_;
 }
 
 void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
@@ -77,8 +81,11 @@ void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
     if (penRow_ != view.row || penColumn_ != view.column) appendMove(out, view.row, view.column);
     penRow_ = view.row;
     penColumn_ = view.column;
-    if (!cursorKnown_ || !wasVisible || shownCursor_.shape != view.shape) {
+    penWrapsToNextRow_ = false;
+    // The shape outlasts hiding: it is sent only when it changes.
+    if (sentShape_ != view.shape) {
       out += view.shape == CursorShape::insert ? kBlockCursor : kUnderlineCursor;
+      sentShape_ = view.shape;
     }
     if (!cursorKnown_ || !wasVisible) out += kShowCursor;
   }
@@ -93,12 +100,16 @@ void TerminalPainter::appendTooSmallNotice(std::string& out) {
   out += "Please make this window at least 80 x 24 characters.";
   penRow_ = 0;
   penColumn_ = 0;
+  penWrapsToNextRow_ = false;
   penAttribute_ = -1;
 }
 
 void TerminalPainter::paint(const TextScreen& screen) {
   std::string out;
   bool full = fullRedrawDue_;
+  // A pending wrap is trusted within one write only: what else reaches the
+  // terminal in between may end it.
+  penWrapsToNextRow_ = false;
   if (visibleColumns_ < TextScreen::kWidth || visibleRows_ < TextScreen::kHeight - 1) {
     if (full) {
       appendTooSmallNotice(out);
@@ -106,18 +117,23 @@ void TerminalPainter::paint(const TextScreen& screen) {
       forgetShown();
       fullRedrawDue_ = false;
     }
+    appendBells(out);
     send(out);
     return;
   }
   if (full) {
     out += kBeginSync;
-    // Cleared first, in the default colours, so that a terminal larger than
-    // the screen shows nothing of what it held beside and below it.
+    if (visibleColumns_ == TextScreen::kWidth) out += kAutowrapOn;
     out += kHome;
-    out += kResetAttributes;
-    out += kClearAll;
+    // A terminal larger than the screen is cleared first, in the default
+    // colours, so that it shows nothing of what it held beside and below it;
+    // one just as large has every cell written anyway.
+    if (visibleColumns_ > TextScreen::kWidth || visibleRows_ > TextScreen::kHeight) {
+      out += kClearInDefaultColours;
+    }
     penRow_ = 1;
     penColumn_ = 1;
+    penWrapsToNextRow_ = false;
     penAttribute_ = -1;
     forgetShown();  // a resumed terminal shows the cursor again, too
   }
@@ -137,11 +153,17 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
+  appendBells(out);
   send(out);
+}
+
+void TerminalPainter::appendBells(std::string& out) {
+  for (; bellsDue_ > 0; --bellsDue_) out += kBell;
 }
 
 void TerminalPainter::forgetShown() {
   cursorKnown_ = false;
+  sentShape_ = CursorShape::hidden;
   for (Shown& shown : shown_) shown.known = false;
 }
 
@@ -149,10 +171,11 @@ void TerminalPainter::send(const std::string& bytes) {
   if (bytes.empty()) return;
   sink_->write(bytes);
   bytesWritten_ += bytes.size();
+  writesMade_ += 1;
 }
 
 void TerminalPainter::ringBell() {
-  send(std::string(kBell));
+  bellsDue_ += 1;
 }
 
 Terminal::Terminal(int inputFd, int outputFd)

@@ -26,6 +26,9 @@ inline constexpr std::string_view kAttributesBegin = "\x1b[0;";
 inline constexpr std::string_view kAttributesEnd = "m";
 inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kClearAll = "\x1b[2J";
+// Rows wrap at the right margin, so a full redraw on a screen just as wide
+// needs no line ends.
+inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 
 inline constexpr std::string_view kBeginSync = "\x1b[?2026h";
 inline constexpr std::string_view kEndSync = "\x1b[?2026l";
@@ -66,6 +69,9 @@ inline constexpr std::string_view kSignalHandBack =
 inline constexpr std::string_view kSignalHandBackWithKittyPop =
     Joined<kKittyPop, kEndSync, kPasteOff, kResetAttributes, kDefaultCursor, kShowCursor,
            kLineEnd>::view();
+
+// A full redraw on a larger terminal clears it in the default colours first.
+inline constexpr std::string_view kClearInDefaultColours = Joined<kResetAttributes, kClearAll>::view();
 
 // The start-up queries: the kitty keyboard query goes first, since a terminal
 // that knows it answers before it reports the cursor.

@@ -115,6 +115,21 @@ class TextScreen {
   // Shows or removes the key labels on row 25.
   void toggleKeyLabels();
 
+  // Holds back the drawing of every operation started while it lives, so that
+  // they reach the console together, in one paint, when the outermost update
+  // ends: the handling of one key in the line editor. Updates nest. Output to
+  // a stream is still flushed at the end of each operation.
+  class Update {
+   public:
+    explicit Update(TextScreen& screen);
+    ~Update();
+    Update(const Update&) = delete;
+    Update& operator=(const Update&) = delete;
+
+   private:
+    TextScreen& screen_;
+  };
+
   // While suspended, written characters reach no listener's copy (the line
   // editor echoes keys on the screen only).
   // With a stream, suspended characters go to the cells instead.
@@ -143,7 +158,7 @@ class TextScreen {
   bool cursorVisibleFlag() const { return cursorVisible_; }
 
  private:
-  class Operation;  // brackets each public operation: pending scroll, change notice
+  class Operation;  // brackets each public operation: pending scroll, flush, change notice
 
   void scrollTextWindow();
   void lineEnd();
@@ -156,6 +171,7 @@ class TextScreen {
   void blankRow(int row);
   void drawKeyLabelRow();
   void showCursorByFlag();
+  void notifyChanged();
   Cell& at(int row, int column);
   void checkByte(int value, std::source_location where) const;
 
@@ -170,6 +186,7 @@ class TextScreen {
   bool pendingScroll_ = false;
   bool copySuspended_ = false;
   int operationDepth_ = 0;
+  int updateDepth_ = 0;
   ScreenListener* listener_ = nullptr;
   TextStream* stream_ = nullptr;
   int streamColumn_ = 1;
