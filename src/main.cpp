@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/menu.h"
 #include "console/host_console.h"
 #include "console/output_stream.h"
@@ -48,7 +49,8 @@ int runMenu(Console& console) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
   echoNo87();
   applyArithmeticSettings();
   ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};

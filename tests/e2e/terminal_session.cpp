@@ -99,7 +99,18 @@ TerminalSession::TerminalSession(SessionOptions options)
     setenv("TERM", "xterm-256color", 1);
     setenv("PATH", "/usr/bin:/bin", 1);
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    execl(KELDRANE_BINARY, KELDRANE_BINARY, static_cast<char*>(nullptr));
+    if (options.standardErrorFile) {
+      int fd = open(options.standardErrorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) {
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+      }
+    }
+    std::string program = options.program.empty() ? KELDRANE_BINARY : options.program;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : options.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   tcgetattr(master_, &modesAtStart_);
