@@ -59,6 +59,17 @@ TEST(CommandLine, ARefusedArgumentReachesTheTerminalWithoutItsControlBytes) {
   EXPECT_EQ(refusalText("\xc2"), "keldrane: unknown option '\xc2'" + usage);
 }
 
+// Everything left to read from fd, which is then closed.
+std::string readAllAndClose(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
 // Runs a request with standard output on out and standard error into a pipe.
 struct Answer {
   std::optional<int> status;
@@ -71,11 +82,7 @@ Answer answer(CommandLineRequest request, int out, const std::string& refused = 
   Answer result;
   result.status = answerCommandLine(CommandLine{request, refused}, out, err[1]);
   close(err[1]);
-  char buffer[512];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
-    result.error.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(err[0]);
+  result.error = readAllAndClose(err[0]);
   return result;
 }
 
@@ -92,13 +99,7 @@ TEST(CommandLine, EachRequestEndsWithItsStatus) {
   EXPECT_EQ(run.status, std::nullopt);
   EXPECT_EQ(run.error, "");
   close(out[1]);
-  std::string written;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    written.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  EXPECT_EQ(written, helpText()) << "only the help text reaches standard output";
+  EXPECT_EQ(readAllAndClose(out[0]), helpText()) << "only the help text reaches standard output";
 }
 
 TEST(CommandLine, ATextThatCannotBeWrittenEndsWithStatusOneAndTheReason) {
