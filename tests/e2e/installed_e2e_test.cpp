@@ -159,6 +159,59 @@ TEST_F(Installed, AHelpTextThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// Each calculation's example in the manual page: the menu key of a ".TP"
+// item and the ".EX" block after it, prompts with their entries and the result.
+struct PageExample {
+  char key;
+  std::vector<std::string> lines;
+};
+
+std::vector<PageExample> manualPageExamples() {
+  std::istringstream page(readFile(fs::path(KELDRANE_SOURCE_DIR) / "man/keldrane.1"));
+  std::vector<PageExample> examples;
+  std::string line;
+  std::string previous;
+  bool inExample = false;
+  bool inCalculations = false;
+  while (std::getline(page, line)) {
+    if (line.starts_with(".SH ")) inCalculations = line == ".SH CALCULATIONS";
+    if (!inCalculations) continue;
+    if (previous == ".TP" && line.size() == 4 && line.starts_with(".B ")) {
+      examples.push_back({line[3], {}});
+    } else if (line == ".EX") {
+      inExample = true;
+    } else if (line == ".EE") {
+      inExample = false;
+    } else if (inExample && !examples.empty()) {
+      for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+      examples.back().lines.push_back(line);
+    }
+    previous = line;
+  }
+  return examples;
+}
+
+TEST_F(Installed, ShowsTheManualPagesExamples) {
+  std::vector<PageExample> examples = manualPageExamples();
+  ASSERT_EQ(examples.size(), 6u) << "the five calculations and quit";
+  for (const PageExample& example : examples) {
+    if (example.lines.empty()) continue;
+    // The key, each entry that follows a prompt's "? " with Enter, any key, quit.
+    std::string keys(1, example.key);
+    for (const std::string& line : example.lines) {
+      std::size_t prompt = line.find(":? ");
+      if (prompt != std::string::npos) keys += line.substr(prompt + 3) + "\r";
+    }
+    std::ofstream(scratch_ / "keys", std::ios::binary) << keys << " 0";
+    CommandRun result = run("keldrane < keys");
+    EXPECT_EQ(result.status, 0) << example.key;
+    std::string shown = withoutTrailingBlanks(result.out);
+    for (const std::string& line : example.lines) {
+      EXPECT_NE(shown.find("\n" + line), std::string::npos) << example.key << ": " << line;
+    }
+  }
+}
+
 // An option's answer in a terminal: its text and status, and a terminal left
 // as it was: the earlier output still shown, nothing but the text sent, the
 // modes unchanged.
