@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/menu.h"
 #include "console/cp437.h"
 #include "console/host_console.h"
@@ -82,7 +84,9 @@ int runOnHostConsole(ConsoleFlags flags, int outputFd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  // Options are answered before anything else, on the streams as they came.
+  if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
   StandardStreams streams = makeStandardStreamsValid();
   ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
   try {
