@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,8 +24,6 @@ namespace {
 
 using namespace keldrane;
 
-constexpr int kWriteErrorExitStatus = 1;
-
 // On a terminal every byte is shown as its code page 437 glyph, as everything
 // else the program shows: a value from the environment sends no control
 // sequence. A redirected output gets the bytes unchanged.
@@ -44,13 +41,6 @@ void echoNo87(int outputFd, bool toTerminal) {
   while (*value == ' ' || *value == '\t') ++value;
   if (*value == '\0') return;
   if (!writeAll(outputFd, no87Text(value, toTerminal) + "\r\n")) throw OutputError(errno);
-}
-
-int reportOutputError(const OutputError& error) {
-  std::string message =
-      std::string("keldrane: standard output: ") + std::strerror(error.error()) + "\n";
-  writeAll(STDERR_FILENO, message);
-  return kWriteErrorExitStatus;
 }
 
 int report(Console& console, const RunTimeError& error) {
@@ -94,6 +84,6 @@ int main(int argc, char* argv[]) {
     applyArithmeticSettings();
     return runOnHostConsole(flags, streams.outputFd());
   } catch (const OutputError& error) {
-    return reportOutputError(error);
+    return reportWriteError(STDERR_FILENO, error.error());
   }
 }

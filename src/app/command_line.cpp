@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/version.h"
 #include "console/output_stream.h"
@@ -51,9 +50,7 @@ std::string escapedForTerminal(std::string_view argument) {
 // whose output is lost: a message on standard error and status 1.
 int writeOrReport(int out, int err, const std::string& text) {
   if (writeAll(out, text)) return 0;
-  std::string message = std::string("keldrane: standard output: ") + std::strerror(errno) + "\n";
-  writeAll(err, message);
-  return kWriteFailedStatus;
+  return reportWriteError(err, errno);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ std::string versionText();
 std::string refusalText(std::string_view argument);
 
 // Exit statuses of the command line.
-inline constexpr int kWriteFailedStatus = 1;
 inline constexpr int kUsageStatus = 2;
 
 // Answers a request other than runCalculator on the given descriptors and

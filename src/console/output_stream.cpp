@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace keldrane {
 
@@ -31,6 +32,11 @@ void FileTextStream::flush() {
   int error = errno;
   pending_.clear();
   if (!written) throw OutputError(error);
+}
+
+int reportWriteError(int errorFd, int error) {
+  writeAll(errorFd, std::string("keldrane: standard output: ") + std::strerror(error) + "\n");
+  return kWriteErrorExitStatus;
 }
 
 }  // namespace keldrane

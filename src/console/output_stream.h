@@ -42,6 +42,13 @@ class FileTextStream final : public TextStream {
   std::string pending_;
 };
 
+// The status of a run whose standard output could not be written.
+inline constexpr int kWriteErrorExitStatus = 1;
+
+// Tells on errorFd that standard output failed with the errno error, as the
+// standard tools do, and returns kWriteErrorExitStatus.
+int reportWriteError(int errorFd, int error);
+
 // Writes all of bytes to fd, retrying after interruptions; false when the
 // descriptor cannot take them.
 bool writeAll(int fd, const std::string& bytes);
