@@ -17,7 +17,6 @@ constexpr int kExtendedBias = 16383;
 constexpr std::uint64_t kHalfUnitBelow = 922;
 // The Extended nearest 0.1, from the same table as the other powers.
 constexpr WideValue kOneTenth = wideValueOf(kPowerOfTenBits[kPowerOfTenNegativeHalf]);
-constexpr WideValue kOne = {std::uint64_t{1} << 63, 0};
 
 // How the digits are made without Extended arithmetic, and why they are the
 // same.
@@ -31,31 +30,8 @@ constexpr WideValue kOne = {std::uint64_t{1} << 63, 0};
 // and in software alike, as long as no product leaves the Extended normal
 // range, and none comes near it (|x| x 10^-d stays near 1).
 //
-// For a Single, -45 <= d <= 39, so |d| < 64 has at most two octal digits.
-// Each position takes a product always, by the table entry or by 1 where its
-// digit is 0; a product by 1 is exact (the significand passes unchanged), so
-// the values are those of the rules' one or two products, and no branch on
-// the digits is left to be mispredicted.
-
-// The factors for the two octal positions of |d|, index 0 being 1.
-struct PositionFactors {
-  std::array<WideValue, 8> low;   // 10^(+-k)
-  std::array<WideValue, 8> high;  // 10^(+-8k)
-};
-
-constexpr PositionFactors positionFactors(bool negative) {
-  const std::size_t half = negative ? kPowerOfTenNegativeHalf : 0;
-  PositionFactors factors{};
-  factors.low[0] = kOne;
-  factors.high[0] = kOne;
-  for (std::size_t k = 1; k < 8; ++k) {
-    factors.low[k] = wideValueOf(kPowerOfTenBits[half + k - 1]);
-    factors.high[k] = wideValueOf(kPowerOfTenBits[half + 7 + k - 1]);
-  }
-  return factors;
-}
-
-constexpr std::array<PositionFactors, 2> kFactors = {positionFactors(false), positionFactors(true)};
+// For a Single, -45 <= d <= 39, so |d| < 64 has at most two octal digits and
+// powerOfTenScaleWide takes the products without a branch on them.
 
 // A positive finite Single, widened exactly, with the Extended exponent field
 // it would have (subnormal Singles are normal in Extended).
@@ -119,10 +95,7 @@ struct SevenDigits {
 SevenDigits sevenDigits(std::uint32_t magnitudeBits) {
   const Widened x = widen(magnitudeBits);
   int point = estimateDecimalExponent(x);
-  const unsigned magnitude = static_cast<unsigned>(point < 0 ? -point : point);
-  const PositionFactors& factors = kFactors[point > 0 ? 1 : 0];
-  WideValue y = roundedProduct(x.value, factors.low[magnitude & 7]);
-  y = roundedProduct(y, factors.high[magnitude >> 3]);
+  WideValue y = powerOfTenScaleWide(x.value, -point);
   if (reachesDigitCeiling(y)) {
     y = roundedProduct(y, kOneTenth);
     ++point;

@@ -58,6 +58,7 @@ class CharReader {
   }
   std::uint8_t peekUpper() const { return upperCase(peek()); }
   void advance() { ++position_; }
+  void moveTo(std::size_t position) { position_ = position; }
   void openWindow() { limit_ = std::min(size_, position_ + kScanWindow); }
   void skipWhile(bool (*isBlank)(std::uint8_t)) {
     while (position_ < limit_ && isBlank(peek())) ++position_;
@@ -201,6 +202,66 @@ void scanDecimal(CharReader& reader, DecimalDigits& digits) {
   if (scanMantissa(reader, digits)) scanExponent(reader, digits);
 }
 
+// The texts nearly every entry is: an optional sign, digits with at most one
+// point and at most 19 significant digits, an optional exponent part, and no
+// blank or second point anywhere up to the character after the number. From
+// p, where a code 0 ends the text, reads such a text into digits and returns
+// where the number ends; returns nullptr for any other text, which the
+// general scan then reads from its start. On what it accepts both read the
+// same parts, since the general scan differs only at blanks, at a second
+// point and beyond 19 significant digits, and here all three are turned away.
+const char* scanPlainDecimal(const char* p, DecimalDigits& digits) {
+  if (*p == '+' || *p == '-') {
+    digits.anySign = true;
+    digits.negative = *p == '-';
+    ++p;
+  }
+  const char* const integerStart = p;
+  while (*p == '0') ++p;
+  digits.leadingZeros = static_cast<int>(p - integerStart);
+  std::uint64_t kept = 0;
+  const char* significantStart = p;
+  for (unsigned digit; (digit = static_cast<std::uint8_t>(*p) - 0u - '0') < 10; ++p) {
+    kept = kept * 10 + digit;
+  }
+  int significant = static_cast<int>(p - significantStart);
+  digits.integerDigits = static_cast<int>(p - integerStart);
+  int fractionDigits = 0;
+  if (*p == '.') {
+    digits.anyPoint = true;
+    const char* const fractionStart = ++p;
+    if (kept == 0) {
+      while (*p == '0') ++p;
+      digits.leadingZeros += static_cast<int>(p - fractionStart);
+    }
+    significantStart = p;
+    for (unsigned digit; (digit = static_cast<std::uint8_t>(*p) - 0u - '0') < 10; ++p) {
+      kept = kept * 10 + digit;
+    }
+    significant += static_cast<int>(p - significantStart);
+    fractionDigits = static_cast<int>(p - fractionStart);
+  }
+  if (significant > kMantissaDigits || *p == '.' || isDecimalBlank(static_cast<std::uint8_t>(*p))) {
+    return nullptr;
+  }
+  digits.kept = kept;
+  digits.digitsKept = significant;
+  digits.digitCount = digits.integerDigits + fractionDigits;
+  const std::uint8_t letter = upperCase(static_cast<std::uint8_t>(*p));
+  if (letter != 'E' && letter != 'D') return p;
+  digits.exponentLetter = true;
+  ++p;
+  if (*p == '+' || *p == '-') {
+    digits.exponentNegative = *p == '-';
+    ++p;
+  }
+  for (unsigned digit; (digit = static_cast<std::uint8_t>(*p) - 0u - '0') < 10; ++p) {
+    digits.exponent = accumulateExponent(digits.exponent, digit);
+  }
+  // A blank after the letter or the sign, inside or after the digits.
+  return isDecimalBlank(static_cast<std::uint8_t>(*p)) ? nullptr : p;
+}
+
 // A whole number below 2^53 is exactly a double. The Extended path reaches it
 // with at most three rounded table entries and three rounded products, a
 // relative error below 2^-61, far inside the half spacing of doubles around it
@@ -258,9 +319,20 @@ bool isIntegral(const NumberForm& form) {
          (digits.anyDigit() && !digits.anyPoint && !digits.exponentLetter && int32Range);
 }
 
-void readDecimal(CharReader& reader, NumberForm& form, std::source_location where) {
-  reader.openWindow();
-  scanDecimal(reader, form.digits);
+void readDecimal(const Text& text, CharReader& reader, NumberForm& form,
+                 std::source_location where) {
+  // Where the window holds the rest of the text, the text's own terminating
+  // code 0 ends the number as the end of the text does.
+  const std::size_t from = reader.position();
+  const char* end = nullptr;
+  if (text.size() - from <= kScanWindow) end = scanPlainDecimal(text.data() + from, form.digits);
+  if (end != nullptr) {
+    reader.moveTo(static_cast<std::size_t>(end - text.data()));
+  } else {
+    form.digits = DecimalDigits{};  // what the plain scan may have filled in
+    reader.openWindow();
+    scanDecimal(reader, form.digits);
+  }
   form.value = decimalValue(form.digits, where);
 }
 
@@ -362,7 +434,7 @@ ParsedNumber parseNumber(const Text& text, std::size_t start, NumberTarget targe
   if (reader.peek() == '&') {
     readBased(reader, form);
   } else {
-    readDecimal(reader, form, where);
+    readDecimal(text, reader, form, where);
   }
   if (acceptSuffix(reader.peek(), form, where)) reader.advance();
   ParsedNumber parsed;

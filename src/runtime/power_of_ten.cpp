@@ -8,22 +8,17 @@ namespace {
 
 constexpr int kDigitsPerPosition = 7;
 
-// Decoding at compile time keeps the hot path free of any conversion; the
+// Decoding at compile time keeps the loop free of any conversion; the
 // encodings stay the single source of the values.
-constexpr std::array<Extended, 42> decodeAll() {
+constexpr std::array<Extended, 42> kPowers = [] {
   std::array<Extended, 42> values{};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    values[i] =
-        Extended::fromBits(kPowerOfTenBits[i].signAndExponent, kPowerOfTenBits[i].significand);
-  }
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = extendedOf(kPowerOfTenBits[i]);
   return values;
-}
-
-constexpr std::array<Extended, 42> kPowers = decodeAll();
+}();
 
 }  // namespace
 
-Extended powerOfTenScale(Extended value, int exponent) {
+Extended powerOfTenScaleByDigits(Extended value, int exponent) {
   const std::size_t half = exponent < 0 ? kPowerOfTenNegativeHalf : 0;
   unsigned magnitude =
       exponent < 0 ? 0U - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);

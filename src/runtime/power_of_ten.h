@@ -8,11 +8,6 @@
 
 namespace keldrane {
 
-// value x 10^exponent, one rounded Extended multiplication per non-zero octal
-// digit of |exponent|, lowest digit first, by a table of the 42 nearest
-// Extended powers 10^(+-k*8^g), g = 0..2, k = 1..7. |exponent| must be below 512.
-Extended powerOfTenScale(Extended value, int exponent);
-
 // One entry of the table as its Extended encoding.
 struct PowerOfTenBits {
   std::uint16_t signAndExponent;
@@ -92,16 +87,18 @@ __extension__ typedef unsigned __int128 WideProduct;
 // conversions are: a Single or a 19-digit integer times at most 10^+-346 lies
 // between 2^-1200 and 2^1200, far from 2^-16382 and 2^16384.
 constexpr WideValue roundedProduct(WideValue a, WideValue b) {
-  WideProduct product = WideProduct{a.significand} * b.significand;
-  // The exact product lies in [2^126, 2^128): shift its top bit to bit 127.
-  const auto top = static_cast<unsigned>(product >> 127);
-  product <<= 1 - top;
+  const WideProduct product = WideProduct{a.significand} * b.significand;
   auto high = static_cast<std::uint64_t>(product >> 64);
-  const auto low = static_cast<std::uint64_t>(product);
-  // Round up when the dropped part is above half a unit, or exactly half and
-  // the kept part is odd: low + 2^63 - 1 + (high & 1) carries exactly then.
-  const auto roundUp =
-      static_cast<std::uint64_t>((WideProduct{low} + 0x7FFFFFFFFFFFFFFFu + (high & 1)) >> 64);
+  auto low = static_cast<std::uint64_t>(product);
+  // The exact product lies in [2^126, 2^128): bring its top bit to bit 127.
+  const std::uint64_t top = high >> 63;
+  if (top == 0) {
+    high = high << 1 | low >> 63;
+    low <<= 1;
+  }
+  // Up when the dropped part is above half a unit, or exactly half and the
+  // kept part is odd.
+  const std::uint64_t roundUp = (low >> 63) & (((low << 1) != 0 ? 1u : 0u) | (high & 1));
   high += roundUp;
   // A carry out of all ones leaves 2^64: the significand 2^63, one binade up.
   const std::uint64_t carriedOut = high == 0 ? 1 : 0;
@@ -109,18 +106,67 @@ constexpr WideValue roundedProduct(WideValue a, WideValue b) {
   return {high, a.exponent + b.exponent + static_cast<int>(top + carriedOut)};
 }
 
-// The same scaling as powerOfTenScale, same entries in the same order, on a
-// WideValue: value x 10^exponent with each product rounded as an Extended
-// multiplication rounds it. |exponent| must be below 512.
-constexpr WideValue powerOfTenScaleWide(WideValue value, int exponent) {
-  std::size_t row = exponent < 0 ? kPowerOfTenNegativeHalf : 0;
-  unsigned magnitude =
-      exponent < 0 ? 0U - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
-  for (; magnitude != 0; magnitude >>= 3, row += 7) {
-    const unsigned digit = magnitude & 7U;
-    if (digit != 0) value = roundedProduct(value, wideValueOf(kPowerOfTenBits[row + digit - 1]));
+// The factors of the two lowest octal positions of an exponent, index 0
+// being 1: for an exponent below 64 in magnitude each position then takes a
+// product always, by the table entry or by 1 where its digit is 0. A product
+// by 1 is exact (the significand passes unchanged), so the values are those of
+// the one or two products by the table entries alone, in the same order, and
+// no branch on the digits is left to be mispredicted.
+template <typename Value>
+struct PositionFactors {
+  std::array<Value, 8> low;   // 10^(+-k)
+  std::array<Value, 8> high;  // 10^(+-8k)
+};
+
+template <typename Value, typename Decode>
+constexpr std::array<PositionFactors<Value>, 2> positionFactors(Value one, Decode decode) {
+  std::array<PositionFactors<Value>, 2> factors{};
+  for (std::size_t sign = 0; sign < 2; ++sign) {
+    const std::size_t half = sign == 1 ? kPowerOfTenNegativeHalf : 0;
+    factors[sign].low[0] = one;
+    factors[sign].high[0] = one;
+    for (std::size_t k = 1; k < 8; ++k) {
+      factors[sign].low[k] = decode(kPowerOfTenBits[half + k - 1]);
+      factors[sign].high[k] = decode(kPowerOfTenBits[half + 7 + k - 1]);
+    }
   }
-  return value;
+  return factors;
+}
+
+constexpr Extended extendedOf(PowerOfTenBits bits) {
+  return Extended::fromBits(bits.signAndExponent, bits.significand);
+}
+
+inline constexpr std::array<PositionFactors<WideValue>, 2> kWideFactors =
+    positionFactors(WideValue{std::uint64_t{1} << 63, 0}, wideValueOf);
+inline constexpr std::array<PositionFactors<Extended>, 2> kExtendedFactors =
+    positionFactors(Extended(1), extendedOf);
+
+// powerOfTenScale for |exponent| >= 64, where the digits decide which products
+// are taken.
+Extended powerOfTenScaleByDigits(Extended value, int exponent);
+
+// value x 10^exponent, one rounded Extended multiplication per non-zero octal
+// digit of |exponent|, lowest digit first, by the table of the 42 nearest
+// Extended powers 10^(+-k*8^g), g = 0..2, k = 1..7. |exponent| must be below
+// 512. Inline: number reading scales every entry with a point or an exponent.
+inline Extended powerOfTenScale(Extended value, int exponent) {
+  const unsigned magnitude =
+      exponent < 0 ? 0U - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+  if (magnitude >= 64) return powerOfTenScaleByDigits(value, exponent);
+  const PositionFactors<Extended>& factors = kExtendedFactors[exponent < 0 ? 1 : 0];
+  return value * factors.low[magnitude & 7] * factors.high[magnitude >> 3];
+}
+
+// The same as powerOfTenScale for |exponent| < 64, on a WideValue: the same
+// entries in the same order, each product rounded as an Extended
+// multiplication rounds it (roundedProduct).
+constexpr WideValue powerOfTenScaleWide(WideValue value, int exponent) {
+  const unsigned magnitude =
+      exponent < 0 ? 0U - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
+  const PositionFactors<WideValue>& factors = kWideFactors[exponent < 0 ? 1 : 0];
+  value = roundedProduct(value, factors.low[magnitude & 7]);
+  return roundedProduct(value, factors.high[magnitude >> 3]);
 }
 
 }  // namespace keldrane
