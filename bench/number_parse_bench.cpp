@@ -93,17 +93,18 @@ std::vector<PassMethod<std::string>> methodsFor(const std::vector<std::string>* 
       {"strtod", passOf<std::string, Strtod>, peerInputs},
   };
 }
-constexpr std::size_t kFromCharsDouble = 2;
+// from_chars(double), from_chars(float) and strtod.
+const std::vector<std::size_t> kPeers = {2, 3, 4};
 
 void typicalEntryPasses(benchmark::State& state) {
   static const std::vector<std::string> inputs = typicalEntries();
   static const std::vector<std::string> peerInputs = withoutBasedForms(inputs);
-  keldrane::bench::interleavedPasses(state, inputs, methodsFor(&peerInputs), {kFromCharsDouble});
+  keldrane::bench::interleavedPasses(state, inputs, methodsFor(&peerInputs), kPeers);
 }
 
 void shortestSingleTextPasses(benchmark::State& state) {
   static const std::vector<std::string> inputs = shortestSingleTexts();
-  keldrane::bench::interleavedPasses(state, inputs, methodsFor(nullptr), {kFromCharsDouble});
+  keldrane::bench::interleavedPasses(state, inputs, methodsFor(nullptr), kPeers);
 }
 
 BENCHMARK(typicalEntryPasses)->Name("parse/typical_entries")->Iterations(1000);
