@@ -56,22 +56,25 @@ Widened widen(std::uint32_t magnitudeBits) {
 // exponent field B and the top eight bits T of its significand:
 //   d = floor((B * 0x4D10 + floor(B / 256) * 0x4D + T * 0x9A - 0x134312F4) / 2^16).
 // Where the constants come from: X = 2^(B - 16383) * T' / 128 with
-// T <= T' < T + 1, and its digit count before the point is
-// floor(log10 X) + 1 = floor((B - 16383) log10 2 + log10(T' / 128)) + 1.
-// B * (0x4D10 + 0x4D / 256) / 2^16 is B * 0.3010299...: log10 2 = 0.30102999566
-// to 8 digits, the floor of B / 256 keeping the sum in integers.
-// T * 0x9A / 2^16 = T * 0.0023499 is the chord of log10(T' / 128) over
-// 128 <= T' <= 256, whose slope is log10 2 / 128 = 0.0023518, taken a little
-// low. 0x134312F4 / 2^16 = 4931.0888 gathers 16383 log10 2 = 4931.7744, the
-// chord's start 128 * 0x9A / 2^16 = 0.3008 and the + 1, less 0.0126: the chord
-// lies below the curve, by up to 0.0157 at its middle, so without the margin
-// the estimate could only be one too small, and the margin keeps the
-// truncation and the slope's shortfall from ever making it one too large.
-// Range of validity: checked for every Extended exponent field a Single can
-// have once widened (B from 16383 - 149 to 16383 + 127) and every T, by the
-// run over every Single against the exact model (scripts/check-format-exhaustive):
-// within it the estimate is never too large, and the step that multiplies by
-// 0.1 mends the case where it is one too small.
+// T <= T' < T + 1, and the true d, with 10^(d - 1) <= X < 10^d, is
+// floor((B - 16383) log10 2 + log10(T' / 128)) + 1.
+// - (0x4D10 + 0x4D / 256) / 2^16 = 0.30102998 is log10 2 = 0.30102999566 taken
+//   a little low; the floor of B / 256 keeps the product in integers.
+// - T * 0x9A / 2^16 = T * 0.0023499 follows log10(T' / 128) along its chord
+//   over 128 <= T' <= 256, of slope log10 2 / 128 = 0.0023518, taken a little
+//   low; the chord lies below the curve, by at most 0.026 (at T' = 185).
+// - 0x134312F4 / 2^16 = 4931.0887 is 16383 log10 2 = 4931.7744, plus the
+//   chord's value at T = 128, 128 * 0x9A / 2^16 = 0.3008, less the + 1, plus a
+//   margin of 0.0136.
+// Every approximation makes the sum smaller than the true one, so the estimate
+// is never too large; together (margin 0.0136, chord 0.026, the floor of
+// B / 256 0.0012, T for T' 0.0024, the two slopes 0.0003 each at most) they
+// take less than 0.05 off, so it is never more than one too small.
+// Range of validity: every exponent field from 1 to 32766, the slope's
+// shortfall growing with B to 0.0005 at most; a Single widened has B from
+// 16234 to 16510. The run over every Single against the exact model
+// (scripts/check-format-exhaustive) confirms it there, and the step that
+// multiplies by 0.1 mends the case where the estimate is one too small.
 int estimateDecimalExponent(const Widened& widened) {
   const std::int64_t b = widened.biasedExponent;
   const auto t = static_cast<std::int64_t>(widened.value.significand >> 56);
