@@ -68,8 +68,8 @@ inline constexpr std::array<PowerOfTenBits, 42> kPowerOfTenBits{{
 inline constexpr std::size_t kPowerOfTenNegativeHalf = 21;
 
 // A positive normal Extended as significand x 2^(exponent - 63), the top bit
-// of the significand set: the form in which the conversions scale by powers of
-// ten with integer arithmetic.
+// of the significand set: the form in which number display scales by powers
+// of ten with integer arithmetic.
 struct WideValue {
   std::uint64_t significand;
   int exponent;
@@ -81,11 +81,12 @@ constexpr WideValue wideValueOf(PowerOfTenBits bits) {
 
 __extension__ typedef unsigned __int128 WideProduct;
 
-// a x b rounded to a 64-bit significand, to nearest, ties to even. This is the
-// rounding of an Extended multiplication (hardware and software alike) for
-// every product inside the Extended normal range, which all products of the
-// conversions are: a Single or a 19-digit integer times at most 10^+-346 lies
-// between 2^-1200 and 2^1200, far from 2^-16382 and 2^16384.
+// a x b rounded to a 64-bit significand, to nearest, ties to even: exactly the
+// rounding of an Extended multiplication, the x87's at its 64-bit precision
+// and the software type's alike, for every product inside the Extended normal
+// range (2^-16382 to 2^16384), where neither underflow nor overflow changes
+// it. Number display's products, a Single times powers of ten up to 10^+-45,
+// stay between 2^-300 and 2^300.
 constexpr WideValue roundedProduct(WideValue a, WideValue b) {
   const WideProduct product = WideProduct{a.significand} * b.significand;
   auto high = static_cast<std::uint64_t>(product >> 64);
