@@ -155,11 +155,13 @@ TEST_P(WipeScreenPauses, PausesOnlyWhereATerminalShowsTheScreen) {
   const WipePauses& row = GetParam();
   Headless headless(row.flags);
   std::vector<std::chrono::milliseconds> pauses;
-  headless.console.setSleeper([&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+  headless.console.setSleeper(
+      [&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); });
   wipeScreen(headless.console);
   EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(row.pauses),
                                                            std::chrono::milliseconds{4}));
-  for (int line = 1; line <= 25; ++line) EXPECT_EQ(headless.screen.rowText(line), std::string(80, ' '));
+  for (int line = 1; line <= 25; ++line)
+    EXPECT_EQ(headless.screen.rowText(line), std::string(80, ' '));
 }
 
 const WipePauses kWipePauses[] = {

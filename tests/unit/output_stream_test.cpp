@@ -38,7 +38,8 @@ class Pipe {
     std::string bytes;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0)
+      bytes.append(buffer, static_cast<std::size_t>(n));
     return bytes;
   }
 
@@ -67,7 +68,8 @@ TEST(FileTextStream, AFullBufferIsWrittenAndTheRestWaits) {
   Pipe pipe;
   FileTextStream stream(pipe.writeEnd());
   std::string text;
-  for (std::size_t i = 0; i < FileTextStream::kCapacity + 100; ++i) text += static_cast<char>('A' + i % 26);
+  for (std::size_t i = 0; i < FileTextStream::kCapacity + 100; ++i)
+    text += static_cast<char>('A' + i % 26);
   putText(stream, text);
   EXPECT_EQ(pipe.drain(), text.substr(0, FileTextStream::kCapacity));
   EXPECT_EQ(stream.pendingBytes(), 100u);
