@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +118,39 @@ TEST(FileTextStream, AnEndingSignalWritesWhatWaitsAndStillEndsTheProgram) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << number << ": " << status;
     EXPECT_EQ(pipe.drain(), "ENERGY IN JOULES: 500\r\n") << number;
   }
+}
+
+// With the screen on a terminal and the printed text redirected: the bytes
+// reach the stream before the terminal is handed back and the program exits.
+TEST(FileTextStream, AnEndingSignalWithATerminalWritesWhatWaitsBeforeTheHandBack) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slavePath = ptsname(master);
+  Pipe pipe;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios modes{};
+    tcgetattr(slave, &modes);
+    static FileTextStream stream(pipe.writeEnd());
+    {
+      TerminalSignals::Block block;
+      TerminalSignals::install(slave, slave, modes, modes);
+      TerminalSignals::setPendingOutput(&stream);
+    }
+    putText(stream, "REACTANCE IN OHMS       = 2652.661\r\n");
+    raise(SIGTERM);
+    _exit(0);
+  }
+  pipe.closeWriteEnd();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_EQ(pipe.drain(), "REACTANCE IN OHMS       = 2652.661\r\n");
 }
 
 }  // namespace
