@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "program_command.h"
+
 namespace keldrane::e2e {
 
 RedirectedRun runRedirected(const std::string& input,
@@ -21,6 +23,7 @@ RedirectedRun runRedirected(const std::string& input,
   if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  programCommand();  // ready before the fork
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -30,7 +33,7 @@ RedirectedRun runRedirected(const std::string& input,
     clearenv();
     setenv("PATH", "/usr/bin:/bin", 1);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    execl(KELDRANE_BINARY, KELDRANE_BINARY, static_cast<char*>(nullptr));
+    execProgram();
     _exit(127);
   }
   close(toChild[0]);

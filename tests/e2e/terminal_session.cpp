@@ -14,6 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "program_command.h"
+
 namespace keldrane::e2e {
 namespace {
 
@@ -77,6 +79,7 @@ TerminalSession::TerminalSession(SessionOptions options)
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
+  programCommand();  // ready before the fork
   child_ = forkpty(&master_, nullptr, nullptr, &size);
   if (child_ < 0) throw std::runtime_error("forkpty failed");
   if (child_ == 0) {
@@ -99,7 +102,7 @@ TerminalSession::TerminalSession(SessionOptions options)
     setenv("TERM", "xterm-256color", 1);
     setenv("PATH", "/usr/bin:/bin", 1);
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    execl(KELDRANE_BINARY, KELDRANE_BINARY, static_cast<char*>(nullptr));
+    execProgram();
     _exit(127);
   }
   tcgetattr(master_, &modesAtStart_);
