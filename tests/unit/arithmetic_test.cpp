@@ -15,9 +15,9 @@
 namespace keldrane {
 namespace {
 
-using testing::opaque;
-using testing::powerOfTwo;
-using testing::toLongDouble;
+using fixtures::opaque;
+using fixtures::powerOfTwo;
+using fixtures::toLongDouble;
 
 // The error number that running the call raises, or none.
 template <typename Call>

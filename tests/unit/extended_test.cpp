@@ -25,9 +25,9 @@ static_assert(std::is_same_v<Extended, SoftExtended>, "elsewhere Extended is the
 static_assert(!KELDRANE_HAS_HARDWARE_EXTENDED, "no x87 type outside x86");
 #endif
 
-using testing::opaque;
-using testing::powerOfTwo;
-using testing::toLongDouble;
+using fixtures::opaque;
+using fixtures::powerOfTwo;
+using fixtures::toLongDouble;
 
 struct Bits {
   std::uint16_t signAndExponent;

@@ -10,7 +10,7 @@
 
 #include "runtime/extended.h"
 
-namespace keldrane::testing {
+namespace keldrane::fixtures {
 
 // 2^exponent, a subnormal below the normal range (down to 2^-16445).
 inline Extended powerOfTwo(int exponent) {
@@ -45,4 +45,4 @@ inline long double toLongDouble(Extended value) {
   return value.isNegative() ? -magnitude : magnitude;
 }
 
-}  // namespace keldrane::testing
+}  // namespace keldrane::fixtures
