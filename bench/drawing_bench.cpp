@@ -1,7 +1,8 @@
-// Bytes the terminal receives and time spent drawing, for the real menu and
-// calculation code run headless through the real TerminalPainter, against the
-// least a full repaint of the 80 x 25 model can cost and a naive repaint that
-// positions the cursor before every cell. Prints one "FIGURE" line per figure.
+// Bytes and writes the terminal receives and time spent drawing, for the real
+// menu and calculation code run headless through the real TerminalPainter,
+// against the least a full repaint of the 80 x 25 model can cost, the least
+// for the cells one key changes, and a naive repaint that positions the cursor
+// before every cell. Prints one "FIGURE" line per figure.
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include "console/text_screen.h"
 #include "figures.h"
 #include "runtime/program_end.h"
+#include "runtime/run_time_error.h"
 
 namespace {
 
@@ -35,19 +37,26 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCells = TextScreen::kWidth * TextScreen::kHeight;
 constexpr int kRepeats = 200;
 constexpr int kWipePauses = 24;  // 12 row pairs filled, 12 emptied
+constexpr int kLongLine = 100;   // characters of the entry that Delete shortens
 
 class CountingSink final : public ByteSink {
  public:
-  void write(const std::string& bytes) override { bytes_ += bytes.size(); }
+  void write(const std::string& bytes) override {
+    bytes_ += bytes.size();
+    writes_ += 1;
+  }
   std::size_t bytes() const { return bytes_; }
+  std::size_t writes() const { return writes_; }
 
  private:
   std::size_t bytes_ = 0;
+  std::size_t writes_ = 0;
 };
 
 // What one stretch of drawing cost.
 struct Tally {
   std::size_t bytes = 0;
+  std::size_t writes = 0;
   double nanoseconds = 0;
   std::size_t cellsChanged = 0;  // cells whose content differs from what was drawn before
   std::size_t cellsWritten = 0;
@@ -55,6 +64,7 @@ struct Tally {
   int fullRedraws = 0;
   Tally& operator+=(const Tally& other) {
     bytes += other.bytes;
+    writes += other.writes;
     nanoseconds += other.nanoseconds;
     cellsChanged += other.cellsChanged;
     cellsWritten += other.cellsWritten;
@@ -89,6 +99,46 @@ std::size_t leastFullRepaint(const TextScreen& screen) {
     }
   }
   return total;
+}
+
+std::size_t moveBytes(int row, int column) {
+  return ("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H").size();
+}
+
+using Cells = std::array<Cell, kCells>;
+
+Cells cellsOf(const TextScreen& screen) {
+  Cells cells{};
+  for (int row = 1; row <= TextScreen::kHeight; ++row) {
+    std::span<const Cell, TextScreen::kWidth> rowCells = screen.rowCells(row);
+    std::copy(rowCells.begin(), rowCells.end(), cells.begin() + (row - 1) * TextScreen::kWidth);
+  }
+  return cells;
+}
+
+// The least a terminal must receive to go from before to after: each changed
+// cell's glyph, one cursor move per run of changed cells in reading order, one
+// colour per change of attributes from the one in use, and the cursor put back.
+std::size_t leastForChangedCells(const Cells& before, const Cells& after,
+                                 std::uint8_t attributeInUse, const CursorView& cursor) {
+  std::size_t total = 0;
+  int attribute = attributeInUse;
+  bool inRun = false;
+  for (int index = 0; index < kCells; ++index) {
+    const Cell& cell = after[static_cast<std::size_t>(index)];
+    if (before[static_cast<std::size_t>(index)] == cell) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) {
+      total += moveBytes(index / TextScreen::kWidth + 1, index % TextScreen::kWidth + 1);
+    }
+    inRun = true;
+    if (cell.attribute != attribute) total += shortestColourBytes(cell.attribute);
+    attribute = cell.attribute;
+    total += glyphBytes(cell);
+  }
+  return total + moveBytes(cursor.row, cursor.column);
 }
 
 // The same, with the cursor positioned before every cell.
@@ -132,12 +182,14 @@ class MeasuredDisplay final : public ScreenListener {
     }
     drawnKnown_ = true;
     const std::size_t bytesBefore = sink_.bytes();
+    const std::size_t writesBefore = sink_.writes();
     const std::size_t cellsBefore = painter_.cellsWritten();
     const auto start = Clock::now();
     painter_.paint(*screen_);
     const auto stop = Clock::now();
     const std::size_t written = painter_.cellsWritten() - cellsBefore;
     current_.bytes += sink_.bytes() - bytesBefore;
+    current_.writes += sink_.writes() - writesBefore;
     current_.nanoseconds += std::chrono::duration<double, std::nano>(stop - start).count();
     current_.cellsChanged += changed;
     current_.cellsWritten += written;
@@ -165,7 +217,7 @@ class MeasuredDisplay final : public ScreenListener {
   const TextScreen* screen_;
   CountingSink sink_;
   TerminalPainter painter_{sink_};
-  std::array<Cell, kCells> drawn_{};
+  Cells drawn_{};
   bool drawnKnown_ = false;
   bool fullDue_ = true;
   Tally current_;
@@ -226,6 +278,7 @@ struct Headless {
     try {
       MainMenu(console);
     } catch (const ProgramEnd&) {
+    } catch (const RunTimeError&) {  // the keys ran out in the line editor
     }
     segments.push_back(display.take());
   }
@@ -235,6 +288,7 @@ struct Sample {
   Tally tally;
   std::size_t least = 0;
   std::size_t naive = 0;
+  std::size_t leastForChanges = 0;  // only for a key's own changes
 };
 
 struct Scenario {
@@ -299,11 +353,35 @@ Scenario runOnce() {
     record(scenario, "whole_session", allPartial, run.screen);
   }
   {
+    // A 100-character entry, Home, then Delete at its start, which moves every
+    // character of the entry one cell to the left.
+    Headless run;
+    run.keys.add('4');
+    for (int i = 0; i < kLongLine; ++i) run.keys.add(static_cast<std::uint8_t>('0' + i % 7));
+    run.keys.add(0, ScanCode::home);
+    const std::size_t deleteKey = 1 + kLongLine + 1;
+    run.keys.add(0, ScanCode::del);
+    run.keys.add(0, ScanCode::end);
+    Cells beforeDelete{};
+    run.onKey = [&](std::size_t index) {
+      if (index == deleteKey) beforeDelete = cellsOf(run.screen);
+      if (index != deleteKey + 1) return;
+      Sample& sample = scenario.samples["delete_at_start"];
+      sample.tally = run.segments.at(deleteKey + 1);
+      sample.leastForChanges = leastForChangedCells(
+          beforeDelete, cellsOf(run.screen), run.screen.attribute(), run.screen.cursorView());
+    };
+    run.runMenu();
+  }
+  {
     Headless run;
     run.runMenu();  // no keys: the program ends where the menu first waits
     run.display.resize(30, 100);
     run.display.paintNow();
     record(scenario, "resize_redraw_menu", run.display.take(), run.screen);
+    run.display.resize(TextScreen::kHeight, TextScreen::kWidth);
+    run.display.paintNow();
+    record(scenario, "full_redraw_80_columns", run.display.take(), run.screen);
     const auto start = Clock::now();
     std::string naive = naiveFullRepaint(run.screen);
     const auto stop = Clock::now();
@@ -339,7 +417,7 @@ int main() {
       {"wipe", "draw: one wipe", ""},
       {"calculation_screen", "draw: calculation screen (incl. wipe)", ""},
       {"calculation_screen_alone", "draw: calculation screen (without its wipe)", ""},
-      {"typed_character", "draw: typed character in line editor", "< 32 B"},
+      {"typed_character", "draw: typed character at the end of a line", "<= 8 B"},
       {"resize_redraw_menu", "draw: full redraw after resize (menu)", "< 1.15x"},
       {"resize_redraw_result", "draw: full redraw after resize (result)", "< 1.15x"},
   };
@@ -353,6 +431,20 @@ int main() {
     printFigure(name + " time", median(times) / 1000.0, "us", "naive repaint build",
                 naiveTime / 1000.0, "");
   }
+  // What one key costs: the writes, and the bytes against their least.
+  const Sample& typed = first.samples.at("typed_character");
+  printFigure("draw: typed character at the end of a line writes",
+              static_cast<double>(typed.tally.writes), "writes", "keys", 1, "<= 1");
+  const Sample& deletion = first.samples.at("delete_at_start");
+  printFigure("draw: Delete at the start of a 100-character line writes",
+              static_cast<double>(deletion.tally.writes), "writes", "keys", 1, "<= 1");
+  printFigure("draw: Delete at the start of a 100-character line bytes",
+              static_cast<double>(deletion.tally.bytes), "B", "least for the changed cells",
+              static_cast<double>(deletion.leastForChanges), "<= 1.1x");
+  const Sample& redraw80 = first.samples.at("full_redraw_80_columns");
+  printFigure("draw: full redraw on an 80-column terminal bytes",
+              static_cast<double>(redraw80.tally.bytes), "B", "least full repaint",
+              static_cast<double>(redraw80.least), "<= 1.02x");
   const Sample& menu = first.samples.at("resize_redraw_menu");
   printFigure("draw: naive full repaint (menu) bytes", static_cast<double>(menu.naive), "B",
               "least full repaint", static_cast<double>(menu.least), "");

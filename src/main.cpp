@@ -1,14 +1,23 @@
 // Start-up and the one end of the program: every path (the key "0", a break,
-// a run-time error) unwinds to here, where the console is handed back.
+// a run-time error, a failed write) unwinds to here, where the console is
+// handed back.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/command_line.h"
 #include "app/menu.h"
+#include "console/cp437.h"
 #include "console/host_console.h"
 #include "console/output_stream.h"
+#include "console/standard_streams.h"
 #include "runtime/arithmetic.h"
 #include "runtime/program_end.h"
 
@@ -16,13 +25,32 @@ namespace {
 
 using namespace keldrane;
 
+constexpr int kWriteErrorExitStatus = 1;
+
+// On a terminal every byte is shown as its code page 437 glyph, as everything
+// else the program shows: a value from the environment sends no control
+// sequence. A redirected output gets the bytes unchanged.
+std::string no87Text(std::string_view value, bool toTerminal) {
+  if (!toTerminal) return std::string(value);
+  std::string text;
+  for (char byte : value) appendUtf8(text, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+  return text;
+}
+
 // A set NO87 whose value is not blank is echoed, from its first non-blank on.
-void echoNo87() {
+void echoNo87(int outputFd, bool toTerminal) {
   const char* value = std::getenv("NO87");
   if (value == nullptr) return;
   while (*value == ' ' || *value == '\t') ++value;
   if (*value == '\0') return;
-  writeAll(STDOUT_FILENO, std::string(value) + "\r\n");
+  if (!writeAll(outputFd, no87Text(value, toTerminal) + "\r\n")) throw OutputError(errno);
+}
+
+int reportOutputError(const OutputError& error) {
+  std::string message =
+      std::string("keldrane: standard output: ") + std::strerror(error.error()) + "\n";
+  writeAll(STDERR_FILENO, message);
+  return kWriteErrorExitStatus;
 }
 
 int report(Console& console, const RunTimeError& error) {
@@ -46,14 +74,26 @@ int runMenu(Console& console) {
   }
 }
 
-}  // namespace
-
-int main() {
-  echoNo87();
-  applyArithmeticSettings();
-  ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
-  HostConsole host(flags);
+// A failed write unwinds out of here after the console is handed back.
+int runOnHostConsole(ConsoleFlags flags, int outputFd) {
+  HostConsole host(flags, outputFd);
   int status = runMenu(host.console());
   host.handBack();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Options are answered before anything else, on the streams as they came.
+  if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
+  StandardStreams streams = makeStandardStreamsValid();
+  ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+  try {
+    echoNo87(streams.outputFd(), flags.outputIsConsole);
+    applyArithmeticSettings();
+    return runOnHostConsole(flags, streams.outputFd());
+  } catch (const OutputError& error) {
+    return reportOutputError(error);
+  }
 }

@@ -1,6 +1,6 @@
 #include "app/calculator_screen.h"
 
-#include "app/menu.h"
+#include "app/frame.h"
 #include "console/number_format.h"
 #include "console/prompted_input.h"
 #include "runtime/arithmetic.h"

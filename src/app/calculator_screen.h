@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/menu.h"
+#include "app/frame.h"
 #include "console/console.h"
 #include "console/text.h"
 #include "runtime/extended.h"
@@ -31,7 +31,7 @@ struct ResultLine {
   int row;
   Text label;
   LineEnding numberEnding;
-  std::optional<Text> unit;
+  std::optional<Text> unit = std::nullopt;
 };
 
 // The text at row 23, column 20 that asks for a key before the menu returns.

@@ -17,16 +17,19 @@ const Single kTwoPi = singleFromBits(0x40C90E56);                           // 6
 const Single kSquareCentimetresPerSquareInch = singleFromBits(0x40CE7381);  // 6.4516
 const Single kMillimetresPerInch = singleFromBits(0x41CB3333);              // 25.4
 const Single kPermittivityFactor = singleFromBits(0x33BE28E1);              // 8.855E-08
-const Single kFiveNinths = singleFromBits(0x3F0E38E4);                      // 0.5555556
-const Single kNineFifths = singleFromBits(0x3FE66666);                      // 1.8
+const Single kCelsiusPerFahrenheitDegree = singleFromBits(0x3F0E38E4);      // 0.5555556
+const Single kFahrenheitPerCelsiusDegree = singleFromBits(0x3FE66666);      // 1.8
 const Single kFreezingKelvin = singleFromBits(0x43889333);                  // 273.15
-constexpr Single kFahrenheitOffset = 32.0f;
-constexpr double kMicroPerUnitDouble = 1000000.0;  // the energy formula divides by a double
-constexpr Single kMicroPerUnit = 1000000.0f;
+constexpr Single kFahrenheitAtFreezing = 32.0f;
+constexpr double kMicrofaradsPerFaradDouble = 1000000.0;  // the energy formula divides by a double
+constexpr Single kMicrofaradsPerFarad = 1000000.0f;
 constexpr Single kMilsPerInch = 1000.0f;
-constexpr Single kTen = 10.0f;
-constexpr Single kTwo = 2.0f;
-constexpr Single kOne = 1.0f;
+constexpr Single kMillimetresPerCentimetre = 10.0f;
+// The energy is C V^2 / 2; the square is the power with this exponent.
+constexpr double kSquaringExponent = 2.0;
+constexpr Single kEnergyDivisor = 2.0f;
+// The reactance is the reciprocal of 2 pi f C.
+constexpr Single kReciprocalNumerator = 1.0f;
 
 const Text kContinueWithBlanks = " HIT ANY KEY TO CONTINUE... ";
 const Text kContinueWithoutTrailingBlank = " HIT ANY KEY TO CONTINUE...";
@@ -39,18 +42,25 @@ struct EnergyValues {
 };
 
 Single computeEnergy(EnergyValues values) {
-  Single energy = 0;
-  energy = storeSingle(powerOf(ext(values.voltage), ext(2.0)));
-  energy = storeSingle(ext(energy) * ext(values.capacitance) / ext(kMicroPerUnitDouble));
-  energy = storeSingle(ext(energy) / ext(kTwo));
+  Single energy = storeSingle(powerOf(ext(values.voltage), ext(kSquaringExponent)));
+  energy = storeSingle(ext(energy) * ext(values.capacitance) / ext(kMicrofaradsPerFaradDouble));
+  energy = storeSingle(ext(energy) / ext(kEnergyDivisor));
   return energy;
 }
 
 const CalculatorLayout<EnergyValues, 2> kEnergyLayout{
-    {{{10, "ENTER PEAK CAPACITOR VOLTAGE :", &EnergyValues::voltage},
-      {12, "ENTER CAPACITANCE IN uF      :", &EnergyValues::capacitance}}},
-    {14, "ENERGY STORED IN CAPACITOR = ", LineEnding::continues, " JOULES"},
-    {kContinueWithBlanks, LineEnding::ends}};
+    .inputs = {{
+        {.row = 10, .prompt = "ENTER PEAK CAPACITOR VOLTAGE :", .value = &EnergyValues::voltage},
+        {.row = 12,
+         .prompt = "ENTER CAPACITANCE IN uF      :",
+         .value = &EnergyValues::capacitance},
+    }},
+    .result = {.row = 14,
+               .label = "ENERGY STORED IN CAPACITOR = ",
+               .numberEnding = LineEnding::continues,
+               .unit = " JOULES"},
+    .continuePrompt = {.text = kContinueWithBlanks, .ending = LineEnding::ends},
+};
 
 // Capacitive reactance at a frequency.
 
@@ -60,18 +70,22 @@ struct ReactanceValues {
 };
 
 Single computeReactance(ReactanceValues values) {
-  Single reactance = 0;
-  values.capacitance = storeSingle(ext(values.capacitance) / ext(kMicroPerUnit));
-  reactance = storeSingle(ext(values.frequency) * ext(values.capacitance) * ext(kTwoPi));
-  reactance = storeSingle(ext(kOne) / ext(reactance));
+  values.capacitance = storeSingle(ext(values.capacitance) / ext(kMicrofaradsPerFarad));
+  Single reactance = storeSingle(ext(values.frequency) * ext(values.capacitance) * ext(kTwoPi));
+  reactance = storeSingle(ext(kReciprocalNumerator) / ext(reactance));
   return reactance;
 }
 
 const CalculatorLayout<ReactanceValues, 2> kReactanceLayout{
-    {{{10, "ENTER CAPACITANCE IN uF :", &ReactanceValues::capacitance},
-      {12, "ENTER FREQUENCY IN Hz   :", &ReactanceValues::frequency}}},
-    {14, "REACTANCE IN OHMS       =", LineEnding::continues, std::nullopt},
-    {kContinueWithBlanks, LineEnding::continues}};
+    .inputs = {{
+        {.row = 10, .prompt = "ENTER CAPACITANCE IN uF :", .value = &ReactanceValues::capacitance},
+        {.row = 12, .prompt = "ENTER FREQUENCY IN Hz   :", .value = &ReactanceValues::frequency},
+    }},
+    .result = {.row = 14,
+               .label = "REACTANCE IN OHMS       =",
+               .numberEnding = LineEnding::continues},
+    .continuePrompt = {.text = kContinueWithBlanks, .ending = LineEnding::continues},
+};
 
 // Plate capacitor: capacitance from the plates, and plate area for a capacitance.
 
@@ -94,33 +108,55 @@ Single computeCapacitance(PlateCapacitorValues values) {
   values.area = storeSingle(ext(values.area) * ext(kSquareCentimetresPerSquareInch));
   values.thickness = millimetresFromMils(values.thickness);
   values.capacitance = storeSingle(ext(values.area) * ext(values.k));
-  values.capacitance = storeSingle(ext(values.capacitance) / ext(values.thickness) * ext(kTen));
+  values.capacitance =
+      storeSingle(ext(values.capacitance) / ext(values.thickness) * ext(kMillimetresPerCentimetre));
   values.capacitance = storeSingle(ext(values.capacitance) * ext(kPermittivityFactor));
   return values.capacitance;
 }
 
 const CalculatorLayout<PlateCapacitorValues, 3> kCapacitanceLayout{
-    {{{10, "ENTER DIELECTRIC CONSTANT (k)            :", &PlateCapacitorValues::k},
-      {12, "ENTER PLATE AREA IN SQUARE INCHES        :", &PlateCapacitorValues::area},
-      {14, "ENTER DIELECTRIC THICKNESS IN MILS       :", &PlateCapacitorValues::thickness}}},
-    {18, "CAPACITANCE IN uF   =", LineEnding::ends, std::nullopt},
-    {kContinueWithoutTrailingBlank, LineEnding::ends}};
+    .inputs = {{
+        {.row = 10,
+         .prompt = "ENTER DIELECTRIC CONSTANT (k)            :",
+         .value = &PlateCapacitorValues::k},
+        {.row = 12,
+         .prompt = "ENTER PLATE AREA IN SQUARE INCHES        :",
+         .value = &PlateCapacitorValues::area},
+        {.row = 14,
+         .prompt = "ENTER DIELECTRIC THICKNESS IN MILS       :",
+         .value = &PlateCapacitorValues::thickness},
+    }},
+    .result = {.row = 18, .label = "CAPACITANCE IN uF   =", .numberEnding = LineEnding::ends},
+    .continuePrompt = {.text = kContinueWithoutTrailingBlank, .ending = LineEnding::ends},
+};
 
 Single computePlateArea(PlateCapacitorValues values) {
   values.thickness = millimetresFromMils(values.thickness);
   values.area = storeSingle(ext(values.capacitance) / ext(kPermittivityFactor));
-  values.area = storeSingle(ext(values.area) * ext(values.thickness) / ext(kTen));
+  values.area =
+      storeSingle(ext(values.area) * ext(values.thickness) / ext(kMillimetresPerCentimetre));
   values.area = storeSingle(ext(values.area) / ext(values.k));
   values.area = storeSingle(ext(values.area) / ext(kSquareCentimetresPerSquareInch));
   return values.area;
 }
 
 const CalculatorLayout<PlateCapacitorValues, 3> kPlateAreaLayout{
-    {{{10, "ENTER CAPACITANCE IN uF                    :", &PlateCapacitorValues::capacitance},
-      {12, "ENTER DIELECTRIC THICKNESS IN MILS :", &PlateCapacitorValues::thickness},
-      {14, "ENTER DIELECTRIC CONSTANT (k)              :", &PlateCapacitorValues::k}}},
-    {18, "PLATE AREA IN SQUARE IN =", LineEnding::continues, std::nullopt},
-    {kContinueWithBlanks, LineEnding::ends}};
+    .inputs = {{
+        {.row = 10,
+         .prompt = "ENTER CAPACITANCE IN uF                    :",
+         .value = &PlateCapacitorValues::capacitance},
+        {.row = 12,
+         .prompt = "ENTER DIELECTRIC THICKNESS IN MILS :",
+         .value = &PlateCapacitorValues::thickness},
+        {.row = 14,
+         .prompt = "ENTER DIELECTRIC CONSTANT (k)              :",
+         .value = &PlateCapacitorValues::k},
+    }},
+    .result = {.row = 18,
+               .label = "PLATE AREA IN SQUARE IN =",
+               .numberEnding = LineEnding::continues},
+    .continuePrompt = {.text = kContinueWithBlanks, .ending = LineEnding::ends},
+};
 
 // Temperature conversion. The three scales keep their values from one attempt
 // to the next, so an entry without a known unit is judged by the last Kelvin.
@@ -134,20 +170,20 @@ struct Temperatures {
 
 void fromFahrenheit(Temperatures& v) {
   v.fah = storeSingle(ext(v.t));
-  v.cel = storeSingle((ext(v.t) - ext(kFahrenheitOffset)) * ext(kFiveNinths));
+  v.cel = storeSingle((ext(v.t) - ext(kFahrenheitAtFreezing)) * ext(kCelsiusPerFahrenheitDegree));
   v.kel = storeSingle(ext(v.cel) + ext(kFreezingKelvin));
 }
 
 void fromCelsius(Temperatures& v) {
   v.cel = storeSingle(ext(v.t));
-  v.fah = storeSingle(ext(v.t) * ext(kNineFifths) + ext(kFahrenheitOffset));
+  v.fah = storeSingle(ext(v.t) * ext(kFahrenheitPerCelsiusDegree) + ext(kFahrenheitAtFreezing));
   v.kel = storeSingle(ext(v.cel) + ext(kFreezingKelvin));
 }
 
 void fromKelvin(Temperatures& v) {
   v.kel = storeSingle(ext(v.t));
   v.cel = storeSingle(ext(v.t) - ext(kFreezingKelvin));
-  v.fah = storeSingle(ext(v.cel) * ext(kNineFifths) + ext(kFahrenheitOffset));
+  v.fah = storeSingle(ext(v.cel) * ext(kFahrenheitPerCelsiusDegree) + ext(kFahrenheitAtFreezing));
 }
 
 struct UnitConversion {
@@ -197,6 +233,21 @@ Text askForTemperature(Console& console) {
   return promptForText(console, "ENTER TEMPERATURE :");
 }
 
+// The three scales shown, one row each.
+struct TemperatureResult {
+  ResultLine line;
+  Single Temperatures::*value;
+};
+
+const std::array<TemperatureResult, 3> kTemperatureResults{{
+    {.line = {.row = 16, .label = "CELSIUS   =", .numberEnding = LineEnding::ends},
+     .value = &Temperatures::cel},
+    {.line = {.row = 17, .label = "FARENHEIT =", .numberEnding = LineEnding::ends},
+     .value = &Temperatures::fah},
+    {.line = {.row = 18, .label = "KELVIN    =", .numberEnding = LineEnding::ends},
+     .value = &Temperatures::kel},
+}};
+
 bool belowFreezing(Single kelvin) {
   return compareValues(ext(kelvin), ext(kFreezingKelvin)) < 0;
 }
@@ -226,10 +277,10 @@ void TemperatureScreen(Console& console) {
     beginInputAttempt(console);
     convertEntry(askForTemperature(console), temperatures);
   } while (belowFreezing(temperatures.kel));
-  showResult(console, {16, "CELSIUS   =", LineEnding::ends, std::nullopt}, temperatures.cel);
-  showResult(console, {17, "FARENHEIT =", LineEnding::ends, std::nullopt}, temperatures.fah);
-  showResult(console, {18, "KELVIN    =", LineEnding::ends, std::nullopt}, temperatures.kel);
-  finishScreen(console, {kContinueWithBlanks, LineEnding::ends});
+  for (const TemperatureResult& result : kTemperatureResults) {
+    showResult(console, result.line, temperatures.*result.value);
+  }
+  finishScreen(console, {.text = kContinueWithBlanks, .ending = LineEnding::ends});
 }
 
 }  // namespace keldrane

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <exception>
+
+#include "console/terminal_sequences.h"
 #include "console/terminal_signals.h"
 
 namespace keldrane {
@@ -16,15 +19,14 @@ int openControllingTerminal() {
 
 }  // namespace
 
-HostConsole::HostConsole(ConsoleFlags flags) {
+HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
+  // With both streams redirected the terminal is left alone: the program runs
+  // on the model in the background, under cron or in CI.
   int terminalFd = -1;
   if (flags.inputIsConsole) {
     terminalFd = STDIN_FILENO;
   } else if (flags.outputIsConsole) {
     terminalFd = STDOUT_FILENO;
-  } else {
-    ownedTerminalFd_ = openControllingTerminal();
-    terminalFd = ownedTerminalFd_;
   }
   int drawFd = terminalFd;
   if (flags.outputIsConsole) {
@@ -43,7 +45,7 @@ HostConsole::HostConsole(ConsoleFlags flags) {
   } else {
     byteKeys_.emplace(STDIN_FILENO);
   }
-  if (!flags.outputIsConsole) stream_.emplace(STDOUT_FILENO);
+  if (!flags.outputIsConsole) stream_.emplace(outputFd);
 
   screen_ = std::make_unique<TextScreen>(askCursorPosition());
   if (terminal_) terminal_->attach(*screen_);
@@ -62,7 +64,11 @@ HostConsole::HostConsole(ConsoleFlags flags) {
 }
 
 HostConsole::~HostConsole() {
-  handBack();
+  // Reached by unwinding from a failure that is being reported already.
+  try {
+    handBack();
+  } catch (const OutputError&) {
+  }
   if (ownedTerminalFd_ >= 0) close(ownedTerminalFd_);
 }
 
@@ -71,21 +77,25 @@ CursorPosition HostConsole::askCursorPosition() {
   std::optional<TerminalKeySource> probe;
   TerminalKeySource* keys = terminalKeys();
   if (keys == nullptr) keys = &probe.emplace(terminal_->inputFd());
-  // The kitty keyboard query goes first: a terminal that knows it answers
-  // before it reports the cursor, one that does not ignores it.
-  static constexpr char kRequests[] = "\x1b[?u\x1b[6n";
-  writeAll(terminal_->outputFd(), std::string(kRequests, sizeof kRequests - 1));
+  // A terminal that does not know the kitty query ignores it.
+  writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
   std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout);
-  if (keys == terminalKeys() && keys->kittyProtocolOffered()) terminal_->enableKittyKeys();
+  if (keys == terminalKeys()) terminal_->enableKeyModes(keys->kittyProtocolOffered());
   return cursor.value_or(CursorPosition{1, 1});
 }
 
 void HostConsole::handBack() {
   if (handedBack_) return;
   handedBack_ = true;
-  if (screen_ && screen_->keyLabelsOn()) screen_->toggleKeyLabels();
-  if (stream_) stream_->flush();
+  std::exception_ptr failure;
+  try {
+    if (screen_ && screen_->keyLabelsOn()) screen_->toggleKeyLabels();
+    if (stream_) stream_->flush();
+  } catch (const OutputError&) {
+    failure = std::current_exception();
+  }
   if (terminal_) terminal_->handBack();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace keldrane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 
@@ -13,11 +15,13 @@ namespace keldrane {
 
 // The console of a real run, put together from the console flags: keys from
 // the terminal or from redirected standard input, printed text on the terminal
-// or on redirected standard output, and the screen drawn on the controlling
-// terminal when there is one.
+// or on redirected standard output, and the screen drawn on the terminal when
+// one of the two streams is one.
 class HostConsole {
  public:
-  explicit HostConsole(ConsoleFlags flags);
+  // outputFd is where redirected printed text goes: standard output, or -1
+  // when it was closed at start, so that the first write fails.
+  explicit HostConsole(ConsoleFlags flags, int outputFd = STDOUT_FILENO);
   ~HostConsole();
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -28,6 +32,8 @@ class HostConsole {
 
   // The end common to all paths: the key label line off, the cursor shown in
   // the user's shape, the terminal's modes as they were, the output flushed.
+  // The terminal is handed back even when the output fails; then the
+  // OutputError is thrown.
   void handBack();
 
  private:

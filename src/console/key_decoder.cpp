@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/cp437.h"
+#include "console/key_sequence.h"
 #include "console/key_tables.h"
 
 // Host keys for the PC's special combinations. Terminals have no Break,
@@ -48,26 +49,19 @@ constexpr int kModifyOtherKeys = 27;  // xterm: CSI 27;m;code ~
 enum class HostKey { ctrlBreak, pause, printerCopy };
 
 DecodedInput keyInput(KeyPress key) {
-  DecodedInput input;
-  input.key = key;
-  return input;
+  return DecodedKey{.key = key};
 }
 
 DecodedInput hostInput(HostKey host) {
-  DecodedInput input;
   switch (host) {
     case HostKey::ctrlBreak:
-      input.key = KeyPress{0, 0};
-      break;
+      return DecodedKey{.key = KeyPress{0, 0}};
     case HostKey::pause:
-      input.kind = DecodedInput::Kind::pauseRequest;
-      break;
+      return PauseRequest{};
     case HostKey::printerCopy:
-      input.key = KeyPress{0, ScanCode::ctrlPrtSc};
-      input.printerCopy = true;
-      break;
+      return DecodedKey{.key = KeyPress{0, ScanCode::ctrlPrtSc}, .printerCopy = true};
   }
-  return input;
+  return PauseRequest{};  // not reached: every host key is named above
 }
 
 std::optional<DecodedInput> keyInput(std::optional<KeyPress> key) {
@@ -155,146 +149,20 @@ std::optional<DecodedInput> codedKeyInput(int code, Modifiers modifiers) {
   return std::nullopt;
 }
 
-// A CSI or SS3 sequence as read: parameters with their ':' sub-parameters.
-struct Sequence {
-  static constexpr int kMaxParameters = 8;
-  static constexpr int kMaxSubParameters = 3;
-  static constexpr int kAbsent = -1;
-
-  bool ss3 = false;
-  char prefix = 0;  // a private marker < = > ?, or [ for the Linux console's F1 to F5
-  char intermediate = 0;
-  char final = 0;
-  int count = 0;
-  bool malformed = false;
-  std::array<std::array<int, kMaxSubParameters>, kMaxParameters> parameters{};
-
-  int parameter(int index, int sub, int fallback) const {
-    if (index >= count) return fallback;
-    int value = parameters[static_cast<std::size_t>(index)][static_cast<std::size_t>(sub)];
-    return value == kAbsent ? fallback : value;
-  }
-};
-
-enum class ParseStatus { complete, incomplete, broken };
-
-struct Parse {
-  ParseStatus status = ParseStatus::incomplete;
-  std::size_t length = 0;  // complete: the whole sequence; broken: the bytes before the fault
-  Sequence sequence;
-};
-
-bool isParameterByte(std::uint8_t byte) {
-  return byte >= 0x30 && byte <= 0x3F;
-}
-bool isIntermediateByte(std::uint8_t byte) {
-  return byte >= 0x20 && byte <= 0x2F;
-}
-bool isFinalByte(std::uint8_t byte) {
-  return byte >= 0x40 && byte <= 0x7E;
-}
-
-class SequenceParser {
- public:
-  explicit SequenceParser(bool ss3) { sequence_.ss3 = ss3; }
-
-  // Reads the bytes after Esc and the introducer ([ or O).
-  Parse parse(std::string_view bytes) {
-    constexpr std::size_t kIntroducer = 2;
-    std::size_t i = 0;
-    if (!sequence_.ss3 && !bytes.empty()) {
-      auto first = static_cast<std::uint8_t>(bytes[0]);
-      if (first == '[') return linuxConsoleKey(bytes);
-      if (first >= '<' && first <= '?') {
-        sequence_.prefix = static_cast<char>(first);
-        i = 1;
-      }
-    }
-    for (; i < bytes.size(); ++i) {
-      auto byte = static_cast<std::uint8_t>(bytes[i]);
-      if (isParameterByte(byte)) {
-        addParameterByte(byte);
-      } else if (isIntermediateByte(byte) && !sequence_.ss3) {
-        // rxvt ends Shift with an editing key in $, which is otherwise an
-        // intermediate byte.
-        if (byte == '$' && sequence_.prefix == 0) return complete(byte, kIntroducer + i + 1);
-        if (sequence_.intermediate != 0) sequence_.malformed = true;
-        sequence_.intermediate = static_cast<char>(byte);
-      } else if (isFinalByte(byte)) {
-        return complete(byte, kIntroducer + i + 1);
-      } else {
-        return Parse{ParseStatus::broken, kIntroducer + i, sequence_};
-      }
-    }
-    return Parse{ParseStatus::incomplete, 0, sequence_};
-  }
-
- private:
-  Parse linuxConsoleKey(std::string_view bytes) {
-    if (bytes.size() < 2) return Parse{ParseStatus::incomplete, 0, sequence_};
-    sequence_.prefix = '[';
-    auto byte = static_cast<std::uint8_t>(bytes[1]);
-    if (!isFinalByte(byte)) return Parse{ParseStatus::broken, 3, sequence_};
-    return complete(byte, 4);
-  }
-
-  void addParameterByte(std::uint8_t byte) {
-    constexpr int kLargest = 1'000'000;  // larger numbers are nonsense; keep them from overflowing
-    if (sequence_.count == 0) startParameter();
-    if (byte >= '0' && byte <= '9') {
-      int& value = current();
-      if (value == Sequence::kAbsent) value = 0;
-      if (value < kLargest) value = value * 10 + (byte - '0');
-    } else if (byte == ';') {
-      startParameter();
-    } else if (byte == ':') {
-      if (++sub_ >= Sequence::kMaxSubParameters) {
-        sequence_.malformed = true;
-        sub_ = Sequence::kMaxSubParameters - 1;
-      }
-    } else {
-      sequence_.malformed = true;  // a private marker after the start
-    }
-  }
-
-  void startParameter() {
-    sub_ = 0;
-    if (sequence_.count == Sequence::kMaxParameters) {
-      sequence_.malformed = true;
-      return;
-    }
-    sequence_.parameters[static_cast<std::size_t>(sequence_.count)].fill(Sequence::kAbsent);
-    ++sequence_.count;
-  }
-
-  int& current() {
-    return sequence_
-        .parameters[static_cast<std::size_t>(sequence_.count - 1)][static_cast<std::size_t>(sub_)];
-  }
-
-  Parse complete(std::uint8_t final, std::size_t length) {
-    sequence_.final = static_cast<char>(final);
-    return Parse{ParseStatus::complete, length, sequence_};
-  }
-
-  Sequence sequence_;
-  int sub_ = 0;
-};
-
 // The modifiers of the parameter at index, as xterm and kitty encode them.
-Modifiers modifiersAt(const Sequence& sequence, int index) {
+Modifiers modifiersAt(const ControlSequence& sequence, int index) {
   return modifiersOfParameter(sequence.parameter(index, 0, 1));
 }
 
 // CSI code[:alternates];m[:event] u from the kitty keyboard protocol.
-std::optional<DecodedInput> kittyKeyInput(const Sequence& sequence, Modifiers extra) {
+std::optional<DecodedInput> kittyKeyInput(const ControlSequence& sequence, Modifiers extra) {
   constexpr int kRelease = 3;
   if (sequence.parameter(1, 1, 1) == kRelease) return std::nullopt;
   return codedKeyInput(sequence.parameter(0, 0, -1), combine(modifiersAt(sequence, 1), extra));
 }
 
 // CSI n;m ~ and rxvt's CSI n ^ (Ctrl), n $ (Shift), n @ (Ctrl+Shift).
-std::optional<DecodedInput> numberedKeyInput(const Sequence& sequence, Modifiers extra) {
+std::optional<DecodedInput> numberedKeyInput(const ControlSequence& sequence, Modifiers extra) {
   int number = sequence.parameter(0, 0, -1);
   if (sequence.final == '~' && number == kModifyOtherKeys) {
     return codedKeyInput(sequence.parameter(2, 0, -1), combine(modifiersAt(sequence, 1), extra));
@@ -318,19 +186,16 @@ std::optional<DecodedInput> numberedKeyInput(const Sequence& sequence, Modifiers
 }
 
 // CSI X and CSI 1;m X. Any other first parameter is no key (a stray report).
-std::optional<DecodedInput> letterKeyInput(const Sequence& sequence, Modifiers extra) {
+std::optional<DecodedInput> letterKeyInput(const ControlSequence& sequence, Modifiers extra) {
   if (sequence.count > 2 || sequence.parameter(0, 0, 1) != 1) return std::nullopt;
   return namedInput(keyOfCsiFinal(sequence.final), combine(modifiersAt(sequence, 1), extra));
 }
 
-std::optional<DecodedInput> controlSequenceInput(const Sequence& sequence, Modifiers extra) {
+std::optional<DecodedInput> controlSequenceInput(const ControlSequence& sequence, Modifiers extra) {
   if (sequence.malformed) return std::nullopt;
   if (sequence.prefix == '[') return namedInput(keyOfLinuxConsoleFinal(sequence.final), extra);
   if (sequence.prefix == '?' && sequence.final == 'u' && sequence.intermediate == 0) {
-    DecodedInput input;
-    input.kind = DecodedInput::Kind::kittyFlags;
-    input.flags = sequence.parameter(0, 0, 0);
-    return input;
+    return KittyFlags{.flags = sequence.parameter(0, 0, 0)};
   }
   if (sequence.prefix != 0 || sequence.intermediate != 0) return std::nullopt;
   switch (sequence.final) {
@@ -347,19 +212,19 @@ std::optional<DecodedInput> controlSequenceInput(const Sequence& sequence, Modif
 }
 
 // SS3 X, and the SS3 m X of older xterms with a modifier.
-std::optional<DecodedInput> ss3Input(const Sequence& sequence, Modifiers extra) {
+std::optional<DecodedInput> ss3Input(const ControlSequence& sequence, Modifiers extra) {
   if (sequence.malformed || sequence.count > 2) return std::nullopt;
   Modifiers modifiers =
       sequence.count == 0 ? extra : combine(modifiersAt(sequence, sequence.count - 1), extra);
   return namedInput(keyOfSs3Final(sequence.final), modifiers);
 }
 
-bool isCursorReport(const Sequence& sequence) {
+bool isCursorReport(const ControlSequence& sequence) {
   return sequence.final == 'R' && (sequence.prefix == 0 || sequence.prefix == '?') &&
          sequence.intermediate == 0 && !sequence.malformed && sequence.count >= 2;
 }
 
-bool isPasteBegin(const Sequence& sequence) {
+bool isPasteBegin(const ControlSequence& sequence) {
   return sequence.final == '~' && sequence.prefix == 0 && sequence.intermediate == 0 &&
          sequence.count == 1 && sequence.parameter(0, 0, -1) == kPasteBegin;
 }
@@ -475,11 +340,10 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
 }
 
 std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool alt) {
-  bool ss3 = bytes[1] == 'O';
-  Parse parse = SequenceParser(ss3).parse(bytes.substr(2));
+  SequenceParse parse = parseControlSequence(bytes);
   Modifiers extra{.alt = alt};
   switch (parse.status) {
-    case ParseStatus::incomplete:
+    case SequenceStatus::incomplete:
       if (bytes.size() > kMaxSequence) {
         skippingOverlong_ = true;
         return bytes.size();
@@ -489,21 +353,17 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool 
       if (bytes.size() == 2)
         emit(characterInput(static_cast<std::uint8_t>(bytes[1]), {.alt = true}));
       return bytes.size();
-    case ParseStatus::broken:
+    case SequenceStatus::broken:
       return parse.length;  // the byte that broke it starts afresh
-    case ParseStatus::complete:
+    case SequenceStatus::complete:
       break;
   }
-  const Sequence& sequence = parse.sequence;
-  if (ss3) {
+  const ControlSequence& sequence = parse.sequence;
+  if (sequence.ss3) {
     emit(ss3Input(sequence, extra));
   } else if (cursorReportExpected_ && isCursorReport(sequence)) {
     cursorReportExpected_ = false;
-    DecodedInput input;
-    input.kind = DecodedInput::Kind::cursorReport;
-    input.row = sequence.parameter(0, 0, 1);
-    input.column = sequence.parameter(1, 0, 1);
-    emit(input);
+    emit(CursorReport{.row = sequence.parameter(0, 0, 1), .column = sequence.parameter(1, 0, 1)});
   } else if (isPasteBegin(sequence)) {
     inPaste_ = true;
   } else {

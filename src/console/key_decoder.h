@@ -6,27 +6,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "console/key_press.h"
 
 namespace keldrane {
 
-// What the terminal's bytes amount to.
-struct DecodedInput {
-  enum class Kind {
-    key,           // a key press for the keyboard queue
-    pauseRequest,  // the host key for Ctrl+NumLock: never queued
-    cursorReport,  // a reply to a cursor-position request
-    kittyFlags,    // the terminal answered the kitty keyboard protocol query
-  };
-  Kind kind = Kind::key;
-  KeyPress key;              // for Kind::key
+// A key press for the keyboard queue.
+struct DecodedKey {
+  KeyPress key;
   bool printerCopy = false;  // the key is Ctrl+PrtSc: also set the printer-copy request
-  int row = 0;               // for Kind::cursorReport
-  int column = 0;
-  int flags = 0;  // for Kind::kittyFlags: the enhancements in force
-  friend bool operator==(const DecodedInput&, const DecodedInput&) = default;
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
+// The host key for Ctrl+NumLock: never queued.
+struct PauseRequest {
+  friend bool operator==(const PauseRequest&, const PauseRequest&) = default;
+};
+// A reply to a cursor-position request.
+struct CursorReport {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
+// The terminal answered the kitty keyboard protocol query.
+struct KittyFlags {
+  int flags = 0;  // the enhancements in force
+  friend bool operator==(const KittyFlags&, const KittyFlags&) = default;
+};
+// What the terminal's bytes amount to.
+using DecodedInput = std::variant<DecodedKey, PauseRequest, CursorReport, KittyFlags>;
 
 // Turns the bytes of a terminal into PC key presses. Pure: it is fed bytes and
 // the time that passed, and never reads anything itself.

@@ -11,6 +11,14 @@ struct KeyPress {
   friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
+// Whether the key is an extended one, known by its scan code alone: character
+// code 0, or the 0xE0 or 0xF0 of a 101/102-key keyboard's separate block with
+// a scan code (0xE0 typed with Alt and the keypad has none and stays a character).
+constexpr bool isExtended(KeyPress key) {
+  return key.character == 0 ||
+         ((key.character == 0xE0 || key.character == 0xF0) && key.scanCode != 0);
+}
+
 // Scan codes of the extended keys the program names.
 namespace ScanCode {
 inline constexpr std::uint8_t f1 = 59;

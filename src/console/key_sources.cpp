@@ -6,11 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <variant>
 
 namespace keldrane {
 namespace {
 
 using std::chrono::milliseconds;
+
+enum class ReadResult { drained, more, ended };
+
+// A byte is at most one key.
+constexpr std::size_t kReadChunk = Keyboard::kLargestArrival;
 
 int pollTimeout(milliseconds timeout) {
   if (timeout.count() < 0) return -1;
@@ -28,22 +34,26 @@ void waitForReadable(int fd, const Wakeup& wakeup, milliseconds timeout) {
   }
 }
 
-// Reads what fd holds without blocking, handing each chunk to take. Returns
-// false once the descriptor is at its end or has gone away.
+// Reads without blocking at most one buffer of what fd holds, handing it to
+// take; the keyboard asks again while its queue is short, so that a large
+// input is read as it is used. Returns false once the descriptor is at its
+// end or unusable (closed, in error), which is the end of the keys.
 template <class Take>
-bool readWithoutWaiting(int fd, Take take) {
-  char buffer[4096];
+ReadResult readWithoutWaiting(int fd, Take take) {
+  char buffer[kReadChunk];
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
     int count = poll(&ready, 1, 0);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return true;
-    if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+    if (count < 0) return ReadResult::ended;
+    if (count == 0) return ReadResult::drained;
+    if ((ready.revents & POLLNVAL) != 0) return ReadResult::ended;
+    if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return ReadResult::drained;
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return false;
+    if (got <= 0) return ReadResult::ended;
     take(std::string_view(buffer, static_cast<std::size_t>(got)));
-    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+    return static_cast<std::size_t>(got) < sizeof buffer ? ReadResult::drained : ReadResult::more;
   }
 }
 
@@ -61,37 +71,40 @@ void TerminalKeySource::ageDecoder() {
 }
 
 void TerminalKeySource::readAvailable() {
-  // The end of the terminal's input means the terminal went away.
-  ended_ = !readWithoutWaiting(inputFd_, [this](std::string_view bytes) {
-    ageDecoder();
+  // The end of the terminal's input means the terminal went away. Bytes left
+  // waiting by the previous read arrived in time: the decoder is not aged
+  // before them, so that no sequence split there is taken apart.
+  ReadResult result = readWithoutWaiting(inputFd_, [this](std::string_view bytes) {
+    if (moreWaiting_) {
+      lastFeed_ = std::chrono::steady_clock::now();
+    } else {
+      ageDecoder();
+    }
     decoder_.feed(bytes);
   });
+  ended_ = result == ReadResult::ended;
+  moreWaiting_ = result == ReadResult::more;
 }
 
 void TerminalKeySource::drainDecoder() {
   while (decoder_.hasInput()) {
-    DecodedInput input = decoder_.takeInput();
-    switch (input.kind) {
-      case DecodedInput::Kind::key:
-        pending_.keys.push_back(input.key);
-        if (input.printerCopy) pending_.printerCopyRequests += 1;
-        break;
-      case DecodedInput::Kind::pauseRequest:
-        pending_.pauseRequests += 1;
-        break;
-      case DecodedInput::Kind::cursorReport:
-        cursorReport_ = CursorPosition{input.row, input.column};
-        break;
-      case DecodedInput::Kind::kittyFlags:
-        kittyOffered_ = true;
-        break;
+    const DecodedInput input = decoder_.takeInput();
+    if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
+      pending_.keys.push_back(pressed->key);
+      if (pressed->printerCopy) pending_.printerCopyRequests += 1;
+    } else if (std::holds_alternative<PauseRequest>(input)) {
+      pending_.pauseRequests += 1;
+    } else if (const auto* report = std::get_if<CursorReport>(&input)) {
+      cursorReport_ = CursorPosition{report->row, report->column};
+    } else if (std::holds_alternative<KittyFlags>(input)) {
+      kittyOffered_ = true;
     }
   }
 }
 
 KeySource::Arrivals TerminalKeySource::collect() {
   if (!ended_) readAvailable();
-  ageDecoder();
+  if (!moreWaiting_) ageDecoder();
   drainDecoder();
   Arrivals arrivals = std::move(pending_);
   pending_ = Arrivals{};
@@ -113,7 +126,7 @@ std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds 
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!cursorReport_ && !ended_) {
     readAvailable();
-    ageDecoder();
+    if (!moreWaiting_) ageDecoder();
     drainDecoder();
     if (cursorReport_) break;
     auto left =
@@ -128,9 +141,10 @@ std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds 
 KeySource::Arrivals ByteStreamKeySource::collect() {
   Arrivals arrivals;
   if (ended_) return arrivals;
-  ended_ = !readWithoutWaiting(inputFd_, [&arrivals](std::string_view bytes) {
+  ReadResult result = readWithoutWaiting(inputFd_, [&arrivals](std::string_view bytes) {
     for (char byte : bytes) arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(byte), 0});
   });
+  ended_ = result == ReadResult::ended;
   return arrivals;
 }
 

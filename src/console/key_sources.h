@@ -18,7 +18,8 @@ struct Wakeup {
 };
 
 // Keys from the terminal: its bytes through the KeyDecoder, read without
-// blocking; waiting is a poll() on the terminal, so an idle program uses no CPU.
+// blocking, one buffer per collect; waiting is a poll() on the terminal, so an
+// idle program uses no CPU.
 class TerminalKeySource final : public KeySource {
  public:
   explicit TerminalKeySource(int inputFd, std::uint8_t eraseByte = 0x7F);
@@ -47,10 +48,12 @@ class TerminalKeySource final : public KeySource {
   std::optional<CursorPosition> cursorReport_;
   bool kittyOffered_ = false;
   bool ended_ = false;
+  bool moreWaiting_ = false;  // the last read filled its buffer
   std::chrono::steady_clock::time_point lastFeed_;
 };
 
-// Redirected standard input: one byte per key, every byte unchanged, scan code 0.
+// Redirected standard input: one byte per key, every byte unchanged, scan code
+// 0, one buffer per collect.
 class ByteStreamKeySource final : public KeySource {
  public:
   explicit ByteStreamKeySource(int inputFd) : inputFd_(inputFd) {}

@@ -8,6 +8,9 @@
 namespace keldrane {
 
 void Keyboard::gather() {
+  // Back-pressure: what waits beyond this stays with the source (the pipe,
+  // the file, the terminal) until the queue has room; nothing is dropped.
+  if (queue_.size() >= kReadAheadThreshold) return;
   KeySource::Arrivals arrivals = source_->collect();
   queue_.insert(queue_.end(), arrivals.keys.begin(), arrivals.keys.end());
   if (arrivals.pauseRequests > 0) pauseRequested_ = true;
@@ -51,8 +54,10 @@ void Keyboard::waitForInput(std::chrono::milliseconds timeout) {
 }
 
 void Keyboard::discardTypeAhead() {
-  gather();
-  queue_.clear();
+  do {
+    queue_.clear();
+    gather();
+  } while (!queue_.empty());
 }
 
 bool Keyboard::takePauseRequest() {
@@ -71,9 +76,7 @@ bool Keyboard::atEnd() {
 }
 
 KeyText keyTextOf(KeyPress key) {
-  bool extended =
-      key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scanCode != 0);
-  if (!extended) return KeyText(1, static_cast<char>(key.character));
+  if (!isExtended(key)) return KeyText(1, static_cast<char>(key.character));
   KeyText text(2, '\0');
   text[1] = static_cast<char>(key.scanCode);
   return text;
@@ -96,8 +99,10 @@ void ScriptKeySource::addText(const Text& text) {
 
 KeySource::Arrivals ScriptKeySource::collect() {
   Arrivals arrivals;
-  arrivals.keys.assign(keys_.begin(), keys_.end());
-  keys_.clear();
+  auto end = keys_.begin() +
+             static_cast<std::ptrdiff_t>(std::min(keys_.size(), Keyboard::kLargestArrival));
+  arrivals.keys.assign(keys_.begin(), end);
+  keys_.erase(keys_.begin(), end);
   arrivals.pauseRequests = std::exchange(pauseRequests_, 0);
   arrivals.printerCopyRequests = std::exchange(printerCopyRequests_, 0);
   return arrivals;

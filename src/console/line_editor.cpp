@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/control_codes.h"
+
 namespace keldrane {
 namespace {
 
@@ -11,43 +13,47 @@ constexpr InsertRule kKeep = InsertRule::unchanged;
 constexpr InsertRule kOff = InsertRule::off;
 
 constexpr KeyMeaning kTyped{type, kKeep};
-constexpr KeyMeaning kBell{bell, kKeep};
+constexpr KeyMeaning kRingsBell{bell, kKeep};
 
-// Character codes below 32, Ctrl+@ to Ctrl+_.
-constexpr std::array<KeyMeaning, 32> kControlKeys{{
-    kBell,                                // 0: only from a byte stream
-    kTyped,                               // 1 Ctrl+A
-    {wordLeft, kOff},                     // 2 Ctrl+B
-    {breakInput, kOff},                   // 3 Ctrl+C
-    kTyped,                               // 4 Ctrl+D
-    {eraseToEnd, kOff},                   // 5 Ctrl+E
-    {wordRight, kOff},                    // 6 Ctrl+F
-    kBell,                                // 7 Ctrl+G
-    {backspace, kKeep},                   // 8 Backspace, Ctrl+H
-    {tab, kKeep},                         // 9 Tab, Ctrl+I
-    {nothing, kOff},                      // 10 Ctrl+J, Ctrl+Enter
-    {home, kOff},                         // 11 Ctrl+K
-    kBell,                                // 12 Ctrl+L
-    {finish, kOff},                       // 13 Enter, Ctrl+M
-    {end, kOff},                          // 14 Ctrl+N
-    kTyped,                               // 15 Ctrl+O
-    kTyped,                               // 16 Ctrl+P
-    kTyped,                               // 17 Ctrl+Q
-    {toggleInsert, InsertRule::toggled},  // 18 Ctrl+R
-    kTyped,                               // 19 Ctrl+S
-    {toggleKeyLabels, kKeep},             // 20 Ctrl+T
-    {eraseLine, kOff},                    // 21 Ctrl+U
-    kTyped,                               // 22 Ctrl+V
-    kTyped,                               // 23 Ctrl+W
-    kTyped,                               // 24 Ctrl+X
-    kTyped,                               // 25 Ctrl+Y
-    kTyped,                               // 26 Ctrl+Z
-    {eraseLine, kOff},                    // 27 Esc
-    {right, kOff},                        // 28 Ctrl+Backslash
-    {left, kOff},                         // 29 Ctrl+]
-    kBell,                                // 30 Ctrl+^
-    kBell,                                // 31 Ctrl+_
+struct ControlKey {
+  std::uint8_t code;
+  KeyMeaning meaning;
+};
+
+// Character codes below 32 with a meaning of their own; every other one is a
+// typed character.
+constexpr std::array<ControlKey, 21> kControlKeyMeanings{{
+    {kNull, kRingsBell},  // only from a byte stream
+    {ctrl('B'), {wordLeft, kOff}},
+    {ctrl('C'), {breakInput, kOff}},
+    {ctrl('E'), {eraseToEnd, kOff}},
+    {ctrl('F'), {wordRight, kOff}},
+    {ctrl('G'), kRingsBell},
+    {kBackspace, {backspace, kKeep}},  // Backspace, Ctrl+H
+    {kTab, {tab, kKeep}},              // Tab, Ctrl+I
+    {kLineFeed, {nothing, kOff}},      // Ctrl+J, Ctrl+Enter
+    {ctrl('K'), {home, kOff}},
+    {ctrl('L'), kRingsBell},
+    {kCarriageReturn, {finish, kOff}},  // Enter, Ctrl+M
+    {ctrl('N'), {end, kOff}},
+    {ctrl('R'), {toggleInsert, InsertRule::toggled}},
+    {ctrl('T'), {toggleKeyLabels, kKeep}},
+    {ctrl('U'), {eraseLine, kOff}},
+    {kEscape, {eraseLine, kOff}},
+    {ctrl('\\'), {right, kOff}},
+    {ctrl(']'), {left, kOff}},
+    {ctrl('^'), kRingsBell},
+    {ctrl('_'), kRingsBell},
 }};
+
+// The meanings above indexed by code.
+constexpr std::array<KeyMeaning, kSpace> controlKeyTable() {
+  std::array<KeyMeaning, kSpace> table{};
+  table.fill(kTyped);
+  for (const ControlKey& key : kControlKeyMeanings) table[key.code] = key.meaning;
+  return table;
+}
+constexpr std::array<KeyMeaning, kSpace> kControlKeys = controlKeyTable();
 
 struct ExtendedKey {
   std::uint8_t scanCode;
@@ -81,7 +87,7 @@ KeyMeaning meaningOfExtended(std::uint8_t scanCode) {
   for (const ExtendedKey& key : kExtendedKeys) {
     if (key.scanCode == scanCode) return key.meaning;
   }
-  return kBell;
+  return kRingsBell;
 }
 
 bool isWordCharacter(std::uint8_t code) {
@@ -111,12 +117,13 @@ EditOutcome act(LineEditor& editor) {
 
 EditOutcome moveOrTypeBlank(LineEditor& editor) {
   if (editor.moveRight()) return {};
-  return editor.type(' ');
+  return editor.type(kSpace);
 }
 
 EditOutcome typeTabBlanks(LineEditor& editor) {
-  std::size_t blanks = 8 - editor.position() % 8;
-  return bellIf(!editor.place(Text(blanks, ' ')));
+  constexpr auto kStop = static_cast<std::size_t>(kTabWidth);
+  std::size_t blanks = kStop - editor.position() % kStop;
+  return bellIf(!editor.place(Text(blanks, static_cast<char>(kSpace))));
 }
 
 EditOutcome finishLine(LineEditor&) {
@@ -181,9 +188,7 @@ EditOutcome combine(EditOutcome first, EditOutcome second) {
 KeyMeaning meaningOf(KeyPress key, bool byteStream) {
   if (byteStream) return meaningOfCharacter(key.character);
   if (key.character == 0 && key.scanCode == 0) return {breakInput, kOff};
-  bool extended =
-      key.character == 0 || ((key.character == 0xE0 || key.character == 0xF0) && key.scanCode != 0);
-  return extended ? meaningOfExtended(key.scanCode) : meaningOfCharacter(key.character);
+  return isExtended(key) ? meaningOfExtended(key.scanCode) : meaningOfCharacter(key.character);
 }
 
 EditOutcome LineEditor::type(std::uint8_t code) {

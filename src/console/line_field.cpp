@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/control_codes.h"
+
 namespace keldrane {
 namespace {
 
@@ -22,9 +24,10 @@ int onScreen(int row) {
 }  // namespace
 
 LineField::LineField(TextScreen& screen) : screen_(&screen) {
+  TextScreen::Update update(screen);
   CursorPosition cursor = screen.cursorPosition();
   if (cursor.column == kPastRightEdge) {
-    screen.putChar(' ');
+    screen.putChar(kSpace);
     cursor = screen.cursorPosition();
     cursor.column = 1;
     screen.placeCursor(cursor.row, cursor.column);
@@ -66,12 +69,13 @@ void LineField::write(std::size_t index, std::uint8_t code) {
 void LineField::show(const Text& line, std::size_t position) {
   // Characters still in the batch change nothing on the screen.
   if (line == shown_ && position == shownPosition_) return;
+  TextScreen::Update update(*screen_);
   std::size_t first = firstDifference(shown_, line);
   std::size_t end = std::max(shown_.size(), line.size());
   if (first < end) {
     placeBefore(first);
     for (std::size_t index = first; index < end; ++index) {
-      write(index, index < line.size() ? static_cast<std::uint8_t>(line[index]) : ' ');
+      write(index, index < line.size() ? static_cast<std::uint8_t>(line[index]) : kSpace);
     }
   }
   shown_ = line;
@@ -79,7 +83,7 @@ void LineField::show(const Text& line, std::size_t position) {
   // row, and the cursor rests there.
   if (position == line.size() && position > 0 && columnOf(position) == 1) {
     placeBefore(position);
-    write(position, ' ');
+    write(position, kSpace);
   }
   placeAt(position);
   shownPosition_ = position;

@@ -22,6 +22,7 @@ class LineField {
   // Brings the screen up to the line: rewrites it from the first position that
   // differs from what is shown, blanks the cells that held a longer old line,
   // and places the cursor at the edit position, never beyond the right edge.
+  // All of it is one screen update, painted once.
   void show(const Text& line, std::size_t position);
 
   CursorPosition start() const { return {startRow_, startColumn_}; }

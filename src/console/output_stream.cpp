@@ -27,8 +27,10 @@ bool writeAll(int fd, const std::string& bytes) {
 
 void FileTextStream::flush() {
   if (pending_.empty()) return;
-  writeAll(fd_, pending_);
+  bool written = writeAll(fd_, pending_);
+  int error = errno;
   pending_.clear();
+  if (!written) throw OutputError(error);
 }
 
 }  // namespace keldrane

@@ -1,5 +1,6 @@
 #include "console/prompted_input.h"
 
+#include "console/control_codes.h"
 #include "console/line_editor.h"
 #include "console/line_field.h"
 #include "console/number_parse.h"
@@ -9,12 +10,8 @@
 namespace keldrane {
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
-
 std::size_t skipBlanks(const Text& line, std::size_t index) {
-  while (index < line.size() && isBlank(line[index])) ++index;
+  while (index < line.size() && isBlank(static_cast<unsigned char>(line[index]))) ++index;
   return index;
 }
 
@@ -72,7 +69,9 @@ class EchoOnly {
   TextScreen* screen_;
 };
 
-// One run of the line editor: keys in, the line shown in its field.
+// One run of the line editor: keys in, the line shown in its field. The
+// handling of each key, from its arrival to the next wait, is one screen
+// update: what it changes reaches the console in one paint.
 class LineEditSession {
  public:
   explicit LineEditSession(Console& console)
@@ -88,14 +87,14 @@ class LineEditSession {
       // Type-ahead is placed and shown in one go once the keys stop coming; a
       // byte stream is placed by whole batches and before control bytes.
       if (!editor_.batch().empty() && !byteStream_ && !keyboard_->keyWaiting()) {
-        update(editor_.placeBatch());
+        showOutcome(editor_.placeBatch());
       }
       std::optional<KeyPress> key = nextKey();
       if (!key) endOfInput();
       KeyMeaning meaning = meaningOf(*key, byteStream_);
       EditOutcome outcome =
           meaning.action == EditAction::type ? editor_.type(key->character) : editor_.edit(meaning);
-      update(outcome);
+      showOutcome(outcome);
       switch (outcome.signal) {
         case EditSignal::none:
           break;
@@ -111,17 +110,22 @@ class LineEditSession {
   }
 
  private:
-  void update(EditOutcome outcome) {
-    if (outcome.bell) screen_->putChar(7);
+  void showOutcome(EditOutcome outcome) {
+    if (outcome.bell) screen_->putChar(kBell);
     field_.show(editor_.line(), editor_.position());
   }
 
   // The next key. A queued key is taken at once; otherwise the editor waits
   // with the cursor shown at the edit position, and acts on the pending
-  // requests while nothing is queued.
+  // requests while nothing is queued. The wait ends the screen update of the
+  // keys before it, and the key taken begins one.
   std::optional<KeyPress> nextKey() {
-    if (keyboard_->keyWaiting()) return keyboard_->waitKey();
+    if (keyboard_->keyWaiting()) {
+      if (!keyUpdate_) keyUpdate_.emplace(*screen_);
+      return keyboard_->waitKey();
+    }
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
+    keyUpdate_.reset();
     while (!keyboard_->keyWaiting() && !keyboard_->atEnd()) {
       if (keyboard_->takePrinterCopyRequest()) {
         console_->printerCopy().toggle();
@@ -132,6 +136,7 @@ class LineEditSession {
       }
     }
     std::optional<KeyPress> key = keyboard_->waitKey();
+    keyUpdate_.emplace(*screen_);
     screen_->setCursorShape(CursorShape::hidden);
     return key;
   }
@@ -163,19 +168,23 @@ class LineEditSession {
   Text finish() {
     copyLine();
     screen_->restoreCursor();
+    keyUpdate_.reset();
     return editor_.line();
   }
 
+  // What the key changed is shown before the program ends.
   [[noreturn]] void breakInput() {
     copyLine();
+    keyUpdate_.reset();
     stopOnBreak(*console_);
   }
 
   [[noreturn]] void endOfInput() {
     EditOutcome placed = editor_.placeBatch();
     editor_.moveEnd();
-    update(placed);
+    showOutcome(placed);
     copyLine();
+    keyUpdate_.reset();
     raiseRunTimeError(ErrorNumber::inputPastEndOfFile);
   }
 
@@ -186,6 +195,7 @@ class LineEditSession {
   EchoOnly echoOnly_;
   LineField field_;
   LineEditor editor_;
+  std::optional<TextScreen::Update> keyUpdate_;  // from a key's arrival to the next wait
 };
 
 void showRefusal(TextScreen& screen, std::optional<int> errorNumber) {

@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/output_stream.h"
+#include "console/terminal_sequences.h"
 #include "console/terminal_signals.h"
 
 namespace keldrane {
@@ -15,20 +16,14 @@ namespace {
 // PC colour numbers are in blue-green-red bit order, ANSI's in red-green-blue.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr const char* kHideCursor = "\x1b[?25l";
-constexpr const char* kShowCursor = "\x1b[?25h";
-constexpr const char* kUnderlineCursor = "\x1b[4 q";
-constexpr const char* kBlockCursor = "\x1b[2 q";  // no terminal draws a lower-half cursor
-constexpr const char* kDefaultCursor = "\x1b[0 q";
-constexpr const char* kBeginSync = "\x1b[?2026h";
-constexpr const char* kEndSync = "\x1b[?2026l";
+using namespace sequences;
 
 void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
 }
 
 void appendMove(std::string& out, int row, int column) {
-  out += "\x1b[";
+  out += kControlIntroducer;
   appendNumber(out, row);
   out += ';';
   appendNumber(out, column);
@@ -47,19 +42,20 @@ void TerminalPainter::appendAttribute(std::string& out, std::uint8_t attribute) 
   if (penAttribute_ == attribute) return;
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
-  out += "\x1b[0;";
+  out += kAttributesBegin;
   if ((attribute & 0x80) != 0) out += "5;";
   appendNumber(out, (foreground >= 8 ? 90 : 30) + kAnsiOfPc[foreground & 7]);
   out += ';';
   appendNumber(out, 40 + kAnsiOfPc[background]);
-  out += 'm';
+  out += kAttributesEnd;
   penAttribute_ = attribute;
 }
 
 void TerminalPainter::appendCell(std::string& out, int row, int column, const Cell& cell) {
-  if (penRow_ != row || penColumn_ != column) {
+  bool wrapsHere = penWrapsToNextRow_ && column == 1 && penRow_ == row - 1;
+  if (!wrapsHere && (penRow_ != row || penColumn_ != column)) {
     if (column == 1 && penRow_ == row - 1 && penRow_ > 0) {
-      out += "\r\n";
+      out += kLineEnd;
     } else {
       appendMove(out, row, column);
     }
@@ -69,8 +65,11 @@ void TerminalPainter::appendCell(std::string& out, int row, int column, const Ce
   appendUtf8(out, glyph);
   ++cellsWritten_;
   penRow_ = row;
-  // After the last column the terminal waits to wrap; its column is then unreliable.
+  // After the last column the terminal waits to wrap; its column is then
+  // unreliable, but on a terminal just as wide with autowrap on, the next
+  // glyph lands at column 1 of the next row.
   penColumn_ = column < TextScreen::kWidth ? column + 1 : 0;
+  penWrapsToNextRow_ = column == TextScreen::kWidth && autowrapUsable() && row < visibleRows_;
 }
 
 void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
@@ -82,8 +81,11 @@ void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
     if (penRow_ != view.row || penColumn_ != view.column) appendMove(out, view.row, view.column);
     penRow_ = view.row;
     penColumn_ = view.column;
-    if (!cursorKnown_ || !wasVisible || shownCursor_.shape != view.shape) {
+    penWrapsToNextRow_ = false;
+    // The shape outlasts hiding: it is sent only when it changes.
+    if (sentShape_ != view.shape) {
       out += view.shape == CursorShape::insert ? kBlockCursor : kUnderlineCursor;
+      sentShape_ = view.shape;
     }
     if (!cursorKnown_ || !wasVisible) out += kShowCursor;
   }
@@ -92,16 +94,22 @@ void TerminalPainter::appendCursor(std::string& out, const CursorView& view) {
 }
 
 void TerminalPainter::appendTooSmallNotice(std::string& out) {
-  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += kResetAttributes;
+  out += kHome;
+  out += kClearAll;
   out += "Please make this window at least 80 x 24 characters.";
   penRow_ = 0;
   penColumn_ = 0;
+  penWrapsToNextRow_ = false;
   penAttribute_ = -1;
 }
 
 void TerminalPainter::paint(const TextScreen& screen) {
   std::string out;
   bool full = fullRedrawDue_;
+  // A pending wrap is trusted within one write only: what else reaches the
+  // terminal in between may end it.
+  penWrapsToNextRow_ = false;
   if (visibleColumns_ < TextScreen::kWidth || visibleRows_ < TextScreen::kHeight - 1) {
     if (full) {
       appendTooSmallNotice(out);
@@ -109,16 +117,23 @@ void TerminalPainter::paint(const TextScreen& screen) {
       forgetShown();
       fullRedrawDue_ = false;
     }
+    appendBells(out);
     send(out);
     return;
   }
   if (full) {
     out += kBeginSync;
-    // Cleared first, in the default colours, so that a terminal larger than
-    // the screen shows nothing of what it held beside and below it.
-    out += "\x1b[H\x1b[0m\x1b[2J";
+    if (visibleColumns_ == TextScreen::kWidth) out += kAutowrapOn;
+    out += kHome;
+    // A terminal larger than the screen is cleared first, in the default
+    // colours, so that it shows nothing of what it held beside and below it;
+    // one just as large has every cell written anyway.
+    if (visibleColumns_ > TextScreen::kWidth || visibleRows_ > TextScreen::kHeight) {
+      out += kClearInDefaultColours;
+    }
     penRow_ = 1;
     penColumn_ = 1;
+    penWrapsToNextRow_ = false;
     penAttribute_ = -1;
     forgetShown();  // a resumed terminal shows the cursor again, too
   }
@@ -138,11 +153,17 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
+  appendBells(out);
   send(out);
+}
+
+void TerminalPainter::appendBells(std::string& out) {
+  for (; bellsDue_ > 0; --bellsDue_) out += kBell;
 }
 
 void TerminalPainter::forgetShown() {
   cursorKnown_ = false;
+  sentShape_ = CursorShape::hidden;
   for (Shown& shown : shown_) shown.known = false;
 }
 
@@ -150,10 +171,11 @@ void TerminalPainter::send(const std::string& bytes) {
   if (bytes.empty()) return;
   sink_->write(bytes);
   bytesWritten_ += bytes.size();
+  writesMade_ += 1;
 }
 
 void TerminalPainter::ringBell() {
-  send("\a");
+  bellsDue_ += 1;
 }
 
 Terminal::Terminal(int inputFd, int outputFd)
@@ -165,8 +187,9 @@ Terminal::~Terminal() {
 
 void Terminal::takeOver() {
   if (takenOver_) return;
+  // No signal may find the modes changed and its handler not yet in place.
+  TerminalSignals::Block block;
   if (tcgetattr(inputFd_, &saved_) == 0) {
-    haveSaved_ = true;
     eraseByte_ = saved_.c_cc[VERASE];
     termios raw = saved_;
     // Keys arrive as bytes: no signals from Ctrl+C/Z/\, no XON/XOFF so Ctrl+S
@@ -180,8 +203,10 @@ void Terminal::takeOver() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    // In a background process group this stops the program until it is
+    // brought to the foreground, as for any program that uses the terminal.
     tcsetattr(inputFd_, TCSANOW, &raw);
-    TerminalSignals::install(inputFd_, saved_, raw);
+    TerminalSignals::install(inputFd_, outputFd_, saved_, raw);
   }
   takenOver_ = true;
   refreshSize();
@@ -190,26 +215,23 @@ void Terminal::takeOver() {
 void Terminal::handBack() {
   if (!takenOver_) return;
   takenOver_ = false;
-  TerminalSignals::uninstall();
-  std::string out = kittyKeys_ ? "\x1b[<u\x1b[0m" : "\x1b[0m";
-  kittyKeys_ = false;
+  // The ending signals wait until the modes are back, then find the
+  // inherited actions: the handler and this path never both run.
+  TerminalSignals::Block block;
+  std::string cursor;
   if (screen_ != nullptr) {
-    CursorPosition cursor = screen_->cursorPosition();
-    int row = std::min(cursor.row, TextScreen::kHeight);
-    int column = std::min(cursor.column, TextScreen::kWidth);
-    appendMove(out, row, column);
+    CursorPosition position = screen_->cursorPosition();
+    appendMove(cursor, std::min(position.row, TextScreen::kHeight),
+               std::min(position.column, TextScreen::kWidth));
   }
-  out += kDefaultCursor;
-  out += kShowCursor;
-  write(out);
-  if (haveSaved_) tcsetattr(inputFd_, TCSADRAIN, &saved_);
+  TerminalSignals::handBack(cursor);
+  TerminalSignals::uninstall();
 }
 
-void Terminal::enableKittyKeys() {
-  if (!takenOver_ || kittyKeys_) return;
-  kittyKeys_ = true;
-  write("\x1b[>1u");
-  TerminalSignals::setKittyKeys(true);
+void Terminal::enableKeyModes(bool kittyKeys) {
+  if (!takenOver_) return;
+  TerminalSignals::Block block;
+  TerminalSignals::enableKeyModes(kittyKeys);
 }
 
 void Terminal::screenChanged() {

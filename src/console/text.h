@@ -11,4 +11,9 @@ using Text = std::string;
 // What one keyboard poll yields: empty, one character, or 0 and a scan code.
 using KeyText = Text;
 
+// The blanks that reading a typed entry passes over: space, tab and line feed.
+constexpr bool isBlank(unsigned char code) {
+  return code == ' ' || code == '\t' || code == '\n';
+}
+
 }  // namespace keldrane

@@ -1,33 +1,53 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "console/control_codes.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
 
 // Brackets every public operation: a scroll left pending from start-up happens
-// when the first operation begins, and the listener draws once when the
-// outermost operation ends, so that its effect is on the console on return.
+// when the first operation begins; when the outermost operation ends, a stream
+// is flushed and the listener draws, unless an update holds the drawing back,
+// so that its effect is on the console on return.
 class TextScreen::Operation {
  public:
-  explicit Operation(TextScreen& screen) : screen_(screen) {
+  explicit Operation(TextScreen& screen) : screen_(screen), unwinding_(std::uncaught_exceptions()) {
     if (screen_.operationDepth_++ == 0 && screen_.pendingScroll_) {
       screen_.pendingScroll_ = false;
       screen_.scrollTextWindow();
     }
   }
-  ~Operation() {
+  // A stream that fails ends the program: its error leaves here, unless the
+  // operation is already being left by another exception.
+  ~Operation() noexcept(false) {
     if (--screen_.operationDepth_ != 0) return;
-    if (screen_.stream_ != nullptr) screen_.stream_->flush();
-    if (screen_.listener_ != nullptr) screen_.listener_->screenChanged();
+    if (screen_.stream_ != nullptr && std::uncaught_exceptions() == unwinding_) {
+      screen_.stream_->flush();
+    }
+    if (screen_.updateDepth_ == 0) screen_.notifyChanged();
   }
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
 
  private:
   TextScreen& screen_;
+  int unwinding_;
 };
+
+TextScreen::Update::Update(TextScreen& screen) : screen_(screen) {
+  screen_.updateDepth_ += 1;
+}
+
+TextScreen::Update::~Update() {
+  if (--screen_.updateDepth_ == 0 && screen_.operationDepth_ == 0) screen_.notifyChanged();
+}
+
+void TextScreen::notifyChanged() {
+  if (listener_ != nullptr) listener_->screenChanged();
+}
 
 namespace {
 constexpr int kTextRows = TextScreen::kHeight - 1;  // the scrolling text window
@@ -63,7 +83,7 @@ Text TextScreen::rowText(int row) const {
 }
 
 void TextScreen::blankRow(int row) {
-  for (int column = 1; column <= kWidth; ++column) at(row, column) = Cell{32, attribute_};
+  for (int column = 1; column <= kWidth; ++column) at(row, column) = Cell{kSpace, attribute_};
 }
 
 void TextScreen::drawKeyLabelRow() {
@@ -110,8 +130,8 @@ void TextScreen::streamCharacter(std::uint8_t code) {
 }
 
 void TextScreen::streamLineEnd() {
-  stream_->put(13);
-  stream_->put(10);
+  stream_->put(kCarriageReturn);
+  stream_->put(kLineFeed);
   streamColumn_ = 1;
   if (listener_ != nullptr) listener_->lineEnded();
 }
@@ -143,26 +163,26 @@ void TextScreen::performControl(std::uint8_t code) {
   int& row = cursor_.row;
   int& column = cursor_.column;
   switch (code) {
-    case 7:
+    case kBell:
       if (listener_ != nullptr) listener_->bell();
       break;
-    case 9:
+    case kTab:
       do {
-        writeCharacter(32);
-      } while ((outputColumn() - 1) % 8 != 0);
+        writeCharacter(kSpace);
+      } while ((outputColumn() - 1) % kTabWidth != 0);
       break;
-    case 10:
-    case 13:
+    case kLineFeed:
+    case kCarriageReturn:
       lineEnd();
       break;
-    case 11:
+    case kCursorHome:
       row = 1;
       column = 1;
       break;
-    case 12:
+    case kFormFeed:
       clearScreen();
       break;
-    case 28:
+    case kCursorRight:
       if (column < kWidth) {
         column += 1;
       } else if (row < kTextRows) {
@@ -172,7 +192,7 @@ void TextScreen::performControl(std::uint8_t code) {
         column = std::min(column, kWidth);
       }
       break;
-    case 29:
+    case kCursorLeft:
       if (column > kWidth) {
         column = kWidth - 1;
       } else if (column > 1) {
@@ -182,10 +202,10 @@ void TextScreen::performControl(std::uint8_t code) {
         column = kWidth;
       }
       break;
-    case 30:
+    case kCursorUp:
       if (row > 1 && row <= kTextRows) row -= 1;
       break;
-    case 31:
+    case kCursorDown:
       if (row < kTextRows) row += 1;
       break;
     default:
@@ -195,7 +215,8 @@ void TextScreen::performControl(std::uint8_t code) {
 
 namespace {
 bool isControlCode(std::uint8_t code) {
-  return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
+  return code == kBell || (code >= kTab && code <= kCarriageReturn) ||
+         (code >= kCursorRight && code <= kCursorDown);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/extended_format.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
@@ -31,7 +32,6 @@ constexpr unsigned kSseControl = 0x1F80;
 constexpr unsigned kSseControlMeaningfulBits = 0xFFC0;
 #endif
 
-constexpr int kExponentBias = 16383;
 // 2^14: from here on the power leaves the Extended exponent range.
 constexpr int kPowerExponentLimit = 16384;
 // 2^64: a larger integer exponent of a negative base cannot be tested for oddness.
@@ -49,12 +49,12 @@ constexpr double kIntegerExponentLimit = 18446744073709551616.0;
 
 template <class E>
 int unbiasedExponent(E value) {
-  return (value.signAndExponent() & 0x7FFF) - kExponentBias;
+  return (value.signAndExponent() & kExtendedMaxBiased) - kExtendedExponentBias;
 }
 
 template <class E>
 E magnitudeOf(E value) {
-  return E::fromBits(static_cast<std::uint16_t>(value.signAndExponent() & 0x7FFF),
+  return E::fromBits(static_cast<std::uint16_t>(value.signAndExponent() & kExtendedMaxBiased),
                      value.significand());
 }
 
@@ -64,7 +64,7 @@ E wholePartOf(E value) {
   const int exponent = unbiasedExponent(value);
   if (exponent >= 63) return value;
   if (exponent < 0)
-    return E::fromBits(static_cast<std::uint16_t>(value.signAndExponent() & 0x8000), 0);
+    return E::fromBits(static_cast<std::uint16_t>(value.signAndExponent() & kExtendedSignBit), 0);
   const std::uint64_t wholeBits = ~std::uint64_t{0} << (63 - exponent);
   return E::fromBits(value.signAndExponent(), value.significand() & wholeBits);
 }
@@ -81,7 +81,7 @@ std::uint64_t wholeValueOf(E value) {
 template <class E>
 E twoToPower(E t, std::source_location where) {
   const E magnitude = magnitudeOf(t);
-  if (magnitude < E::fromBits(0x0001, 0x8000000000000000u)) return E(1);  // below normal
+  if (magnitude < E::fromBits(0x0001, kExtendedIntegerBit)) return E(1);  // below normal
   if (!(magnitude < E(kPowerExponentLimit))) {
     if (!t.isNegative()) raiseOverflow(where);
     return E(0);
@@ -185,7 +185,7 @@ std::int16_t toInteger16(E value, std::source_location where) {
   const std::uint64_t significand = value.significand();
   std::int64_t rounded = 0;
   if (exponent == -1) {
-    rounded = significand > 0x8000000000000000u ? 1 : 0;  // exactly one half goes to 0
+    rounded = significand > kExtendedIntegerBit ? 1 : 0;  // exactly one half goes to 0
   } else if (exponent >= 0) {
     const int fractionBits = 63 - exponent;
     const std::uint64_t half = std::uint64_t{1} << (fractionBits - 1);

@@ -8,6 +8,7 @@
 
 #include "runtime/binary_formats.h"
 #include "runtime/divisor.h"
+#include "runtime/extended_format.h"
 
 namespace keldrane {
 
@@ -86,11 +87,10 @@ class SoftExtended {
     return compare(a, b);
   }
 
-  static constexpr int kBias = 16383;
-
  private:
-  static constexpr std::uint16_t kSignBit = 0x8000;
-  static constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
+  static constexpr int kBias = kExtendedExponentBias;
+  static constexpr std::uint16_t kSignBit = kExtendedSignBit;
+  static constexpr std::uint64_t kIntegerBit = kExtendedIntegerBit;
 
   struct NativeLayout {
     std::uint64_t significand;
@@ -110,7 +110,8 @@ class SoftExtended {
       // Infinity, or a NaN made quiet (its payload kept), as the x87 load does.
       const std::uint64_t payload = fraction << (63 - fractionBits);
       const std::uint64_t quiet = fraction == 0 ? 0 : (kIntegerBit >> 1);
-      return SoftExtended(static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit | quiet | payload);
+      return SoftExtended(static_cast<std::uint16_t>(sign | kExtendedMaxBiased),
+                          kIntegerBit | quiet | payload);
     }
     if (biased == 0) {
       if (fraction == 0) return SoftExtended(sign, 0);

@@ -132,7 +132,7 @@ void PrintTo(const Refusal& refusal, std::ostream* out) {
 
 class RefusedEntry : public InputTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(RefusedEntry, IsAnsweredBelowTheEntryAndTheNextEntryIsTypedThere) {
+TEST_P(RefusedEntry, IsAnsweredBelowTheEntry) {
   const Refusal& refusal = GetParam();
   openEnergyScreen();
   session.send(std::string(refusal.entry) + "\r");
@@ -182,7 +182,7 @@ void PrintTo(const BreakCase& breakCase, std::ostream* out) {
 
 class BreakAtThePrompt : public InputTest, public ::testing::WithParamInterface<BreakCase> {};
 
-TEST_P(BreakAtThePrompt, WritesBreakAfterTheTextWaitsForAKeyAndEndsWithStatusZero) {
+TEST_P(BreakAtThePrompt, WritesBreakWaitsForAKeyAndEndsWith0) {
   const BreakCase& breakCase = GetParam();
   openEnergyScreen();
   session.send(breakCase.keys);

@@ -182,7 +182,7 @@ KeyBytes kittyKeys() {
 const std::vector<Family>& families() {
   static const std::vector<Family> kFamilies = {
       {"Xterm", "xterm-256color", false, xtermKeys()},
-      {"XtermApplicationMode", "xterm-256color", false, xtermApplicationKeys()},
+      {"XtermAppKeys", "xterm-256color", false, xtermApplicationKeys()},
       {"Rxvt", "rxvt-unicode-256color", false, rxvtKeys()},
       {"LinuxConsole", "linux", false, linuxConsoleKeys()},
       {"TmuxScreen", "screen-256color", false, multiplexerKeys()},
@@ -266,7 +266,7 @@ const std::vector<EditCase>& editCases() {
       {"TypedLettersAndDigits", {"AB12xy"}, "AB12xy", 6},
       {"BackspaceAs7F", {"ABC", Key::backspace}, "AB", 2},
       {"BackspaceAsCtrlH", {"ABC", Key::ctrlH}, "AB", 2},
-      {"BackspaceAtTheStartDeletesUnderTheCursor", {"ABC", Key::home, Key::backspace}, "BC", 0},
+      {"BackspaceAtTheStartDeletesUnder", {"ABC", Key::home, Key::backspace}, "BC", 0},
       {"Delete", {"ABC", Key::left, Key::left, Key::del}, "AC", 1},
       {"DeleteAtTheEndDoesNothing", {"ABC", Key::del}, "ABC", 3},
       {"Left", {"ABC", Key::left, "X"}, "ABX", 3},
@@ -331,7 +331,7 @@ std::vector<EditParam> editParams() {
 
 class EditingKey : public KeysTest, public ::testing::TestWithParam<EditParam> {};
 
-TEST_P(EditingKey, ChangesTheLineAndTheCursorAsThePcKeyDoes) {
+TEST_P(EditingKey, ActsAsThePcKey) {
   const auto& [family, edit] = GetParam();
   ASSERT_NO_FATAL_FAILURE(openPrompt(*family));
   press(edit->steps);
@@ -390,7 +390,7 @@ TEST_P(FamilyKeys, KeysWithoutAMeaningSoundTheBellAndChangeNothing) {
   EXPECT_EQ(shownField(), field("ABX")) << "the edit position stayed";
 }
 
-TEST_P(FamilyKeys, InsertSwitchesBetweenTheBlockAndTheUnderlineCursor) {
+TEST_P(FamilyKeys, InsertSwitchesBetweenBlockAndUnderlineCursor) {
   ASSERT_NO_FATAL_FAILURE(openPrompt(GetParam()));
   EXPECT_EQ(session_->cursor().shape, kUnderline) << "overwrite mode at the start";
   press({Key::insert});
@@ -461,7 +461,7 @@ std::vector<BreakParam> breakParams() {
 
 class BreakKey : public KeysTest, public ::testing::TestWithParam<BreakParam> {};
 
-TEST_P(BreakKey, WritesBreakAfterTheTextAndEndsWithStatusZero) {
+TEST_P(BreakKey, WritesBreakAfterTheTextAndEndsWith0) {
   const auto& [family, key] = GetParam();
   ASSERT_NO_FATAL_FAILURE(openPrompt(*family));
   press({"12", Key::left, key});

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
+#include <string>
+
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -40,7 +43,9 @@ TEST_P(EndingSignal, HandsTheTerminalBackAndExitsWith128PlusTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT), [](const auto& info) {
+                           return "SIG" + std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(Signals, AGoneReaderOfStandardOutputEndsTheProgramWithTheTerminalHandedBack) {
   SessionOptions options;

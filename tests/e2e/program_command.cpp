@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <string>
-#include <vector>
+#include <cstdlib>
 
 namespace keldrane::e2e {
 namespace {
@@ -13,26 +12,36 @@ namespace {
 // build) and kProgram (the binary).
 #include "program_command.inc"
 
-std::vector<char*> buildCommand() {
-  static std::vector<std::string> words;
-  for (const char* const* word = kLauncher; *word != nullptr; ++word) words.emplace_back(*word);
-  words.emplace_back(kProgram);
-  std::vector<char*> command;
-  for (std::string& word : words) command.push_back(word.data());
-  command.push_back(nullptr);
-  return command;
+std::string shellQuoted(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 }  // namespace
 
-char* const* programCommand() {
-  static std::vector<char*> command = buildCommand();
-  return command.data();
+const char* programPath() {
+  const char* other = std::getenv("KELDRANE_E2E_BINARY");
+  return other != nullptr && *other != '\0' ? other : kProgram;
 }
 
-void execProgram() {
-  char* const* command = programCommand();
-  execv(command[0], command);
+ProgramCommand::ProgramCommand(const std::string& program,
+                               const std::vector<std::string>& arguments) {
+  for (const char* const* word = kLauncher; *word != nullptr; ++word) words_.emplace_back(*word);
+  words_.push_back(program.empty() ? std::string(programPath()) : program);
+  words_.insert(words_.end(), arguments.begin(), arguments.end());
+  for (std::string& word : words_) argv_.push_back(word.data());
+  argv_.push_back(nullptr);
+}
+
+void ProgramCommand::exec() const {
+  execv(argv_[0], argv_.data());
+}
+
+std::string ProgramCommand::shellText() const {
+  std::string text;
+  for (const std::string& word : words_) text += (text.empty() ? "" : " ") + shellQuoted(word);
+  return text;
 }
 
 }  // namespace keldrane::e2e

@@ -33,7 +33,7 @@ const ScriptedRun kRuns[] = {
 
 class Redirected : public ::testing::TestWithParam<ScriptedRun> {};
 
-TEST_P(Redirected, OutputMatchesByteForByteAndTheStatusIsRight) {
+TEST_P(Redirected, MatchesByteForByteWithItsStatus) {
   const ScriptedRun& run = GetParam();
   RedirectedRun result = runRedirected(run.input, run.environment);
   EXPECT_EQ(result.status, run.status);

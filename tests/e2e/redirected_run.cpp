@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,29 +17,83 @@
 #include "program_command.h"
 
 namespace keldrane::e2e {
+namespace {
+
+void placeStandardOutput(OutputTarget target, int pipeEnd) {
+  switch (target) {
+    case OutputTarget::pipe:
+      dup2(pipeEnd, STDOUT_FILENO);
+      break;
+    case OutputTarget::closed:
+      close(STDOUT_FILENO);
+      break;
+    case OutputTarget::full: {
+      int fd = open("/dev/full", O_WRONLY);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+      break;
+    }
+    case OutputTarget::goneReader: {
+      int fds[2];
+      if (pipe(fds) == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+      }
+      break;
+    }
+  }
+}
+
+[[noreturn]] void startProgram(int input, int output, int errors, const RedirectedOptions& options,
+                               const ProgramCommand& command) {
+  setsid();  // no controlling terminal
+  if (options.inputClosed) {
+    close(STDIN_FILENO);
+  } else if (!options.inputFile.empty()) {
+    int fd = open(options.inputFile.c_str(), O_RDONLY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+  } else {
+    dup2(input, STDIN_FILENO);
+  }
+  placeStandardOutput(options.output, output);
+  dup2(errors, STDERR_FILENO);
+  // The test program ignores SIGPIPE for its own writes; the child starts
+  // with the default unless the row says otherwise.
+  signal(SIGPIPE, SIG_DFL);
+  for (int number : options.ignoredSignals) signal(number, SIG_IGN);
+  clearenv();
+  setenv("PATH", "/usr/bin:/bin", 1);
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  command.exec();
+  _exit(127);
+}
+
+}  // namespace
 
 RedirectedRun runRedirected(const std::string& input,
                             const std::map<std::string, std::string>& environment) {
+  RedirectedOptions options;
+  options.environment = environment;
+  return runRedirected(input, options);
+}
+
+RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& options) {
   int toChild[2];
   int fromChild[2];
-  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+  int errorsFromChild[2];
+  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0 ||
+      pipe2(errorsFromChild, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  programCommand();  // ready before the fork
+  const ProgramCommand command;
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    setsid();  // no controlling terminal
-    dup2(toChild[0], STDIN_FILENO);
-    dup2(fromChild[1], STDOUT_FILENO);
-    clearenv();
-    setenv("PATH", "/usr/bin:/bin", 1);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    execProgram();
-    _exit(127);
-  }
+  if (child == 0) startProgram(toChild[0], fromChild[1], errorsFromChild[1], options, command);
   close(toChild[0]);
   close(fromChild[1]);
+  close(errorsFromChild[1]);
   signal(SIGPIPE, SIG_IGN);
 
   RedirectedRun run;
@@ -47,10 +103,17 @@ RedirectedRun runRedirected(const std::string& input,
     close(toChild[1]);
     inputOpen = false;
   }
-  for (;;) {
-    pollfd fds[2] = {{fromChild[0], POLLIN, 0}, {inputOpen ? toChild[1] : -1, POLLOUT, 0}};
-    if (poll(fds, 2, 10000) <= 0) break;  // a hung program fails the comparison
-    if ((fds[1].revents & (POLLOUT | POLLERR)) != 0) {
+  int outputs[2] = {fromChild[0], errorsFromChild[0]};
+  std::string* texts[2] = {&run.output, &run.errors};
+  auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  while (outputs[0] >= 0 || outputs[1] >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd fds[3] = {{outputs[0], POLLIN, 0},
+                     {outputs[1], POLLIN, 0},
+                     {inputOpen ? toChild[1] : -1, POLLOUT, 0}};
+    if (left.count() <= 0 || poll(fds, 3, static_cast<int>(left.count())) <= 0) break;
+    if ((fds[2].revents & (POLLOUT | POLLERR)) != 0) {
       ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n < 0 || written == input.size()) {
@@ -58,17 +121,35 @@ RedirectedRun runRedirected(const std::string& input,
         inputOpen = false;
       }
     }
-    if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
       char buffer[4096];
-      ssize_t n = read(fromChild[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      run.output.append(buffer, static_cast<std::size_t>(n));
+      ssize_t n = read(outputs[i], buffer, sizeof buffer);
+      if (n <= 0) {
+        close(outputs[i]);
+        outputs[i] = -1;
+      } else {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      }
     }
   }
   if (inputOpen) close(toChild[1]);
-  close(fromChild[0]);
+  for (int fd : outputs) {
+    if (fd >= 0) close(fd);
+  }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  // A program still running at the deadline hangs: it is killed and fails.
+  while (wait4(child, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      wait4(child, &status, 0, &usage);
+      run.peakMemoryKiB = usage.ru_maxrss;
+      return run;
+    }
+    usleep(5000);
+  }
+  run.peakMemoryKiB = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }

@@ -137,7 +137,7 @@ class CalculationScreen : public ::testing::TestWithParam<ScreenCase> {
   TerminalSession session;
 };
 
-TEST_P(CalculationScreen, ShowsItsResultInTheFrameAndOneKeyBringsBackTheMenu) {
+TEST_P(CalculationScreen, ShowsItsResultAndOneKeyBringsBackTheMenu) {
   const ScreenCase& screen = GetParam();
   session.send(screen.menuKey);
   typeEntries(screen);
@@ -200,7 +200,7 @@ const FaultCase kFaults[] = {
 
 class RunTimeError : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(RunTimeError, IsReportedBelowTheLastEntryAndEndsWithStatus255AfterAKey) {
+TEST_P(RunTimeError, IsReportedAndEndsWith255) {
   const FaultCase& fault = GetParam();
   TerminalSession session;
   ASSERT_TRUE(waitForMenu(session)) << session.rawOutput();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -57,6 +58,80 @@ int paletteIndex(VTermScreen* screen, VTerm* vterm, const VTermColor& colour, bo
   return 100;  // a colour outside the 16-colour palette
 }
 
+void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
+  if (options.standardInputFile) {
+    int fd = open(options.standardInputFile->c_str(), O_RDONLY);
+    if (fd >= 0) {
+      dup2(fd, STDIN_FILENO);
+      close(fd);
+    }
+  }
+  if (inputPipe >= 0) dup2(inputPipe, STDIN_FILENO);
+  if (options.standardOutputFile) {
+    int fd = open(options.standardOutputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    }
+  }
+  if (options.standardOutputToClosedPipe) {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      close(fds[0]);
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[1]);
+    }
+  }
+  if (options.standardErrorFile) {
+    int fd = open(options.standardErrorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, STDERR_FILENO);
+      close(fd);
+    }
+  }
+  if (options.standardInputClosed) close(STDIN_FILENO);
+  if (options.standardOutputClosed) close(STDOUT_FILENO);
+}
+
+// Waits for the job in its own group; a job that the terminal stops would
+// wait for the foreground forever.
+[[noreturn]] void superviseBackgroundJob(pid_t job, bool foregroundWhenStopped) {
+  setpgid(job, job);
+  int status = 0;
+  waitpid(job, &status, WUNTRACED);
+  if (WIFSTOPPED(status) && foregroundWhenStopped) {
+    ::signal(SIGTTOU, SIG_IGN);  // this process is leaving the foreground itself
+    tcsetpgrp(STDERR_FILENO, job);
+    kill(-job, SIGCONT);
+    waitpid(job, &status, 0);
+  } else if (WIFSTOPPED(status)) {
+    kill(job, SIGKILL);
+    waitpid(job, &status, 0);
+    _exit(kStoppedInBackground);
+  } else if (foregroundWhenStopped) {
+    _exit(kNeverStopped);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+[[noreturn]] void startProgram(const SessionOptions& options, int inputPipe,
+                               const ProgramCommand& command) {
+  redirectStandardStreams(options, inputPipe);
+  ::signal(SIGPIPE, SIG_DFL);  // the test program may ignore it for its own writes
+  for (int number : options.ignoredSignals) ::signal(number, SIG_IGN);
+  clearenv();
+  setenv("TERM", "xterm-256color", 1);
+  setenv("PATH", "/usr/bin:/bin", 1);
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  if (options.backgroundGroup) {
+    pid_t job = fork();
+    if (job > 0) superviseBackgroundJob(job, options.foregroundWhenStopped);
+    if (job == 0) setpgid(0, 0);
+  }
+  command.exec();
+  _exit(127);
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(SessionOptions options)
@@ -79,32 +154,16 @@ TerminalSession::TerminalSession(SessionOptions options)
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
-  programCommand();  // ready before the fork
+  int inputPipe[2] = {-1, -1};
+  if (options.standardInputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const ProgramCommand command(options.program, options.arguments);
   child_ = forkpty(&master_, nullptr, nullptr, &size);
   if (child_ < 0) throw std::runtime_error("forkpty failed");
-  if (child_ == 0) {
-    if (options.standardInputFile) {
-      int fd = open(options.standardInputFile->c_str(), O_RDONLY);
-      if (fd >= 0) {
-        dup2(fd, STDIN_FILENO);
-        close(fd);
-      }
-    }
-    if (options.standardOutputToClosedPipe) {
-      int fds[2];
-      if (pipe(fds) == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-      }
-    }
-    clearenv();
-    setenv("TERM", "xterm-256color", 1);
-    setenv("PATH", "/usr/bin:/bin", 1);
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    execProgram();
-    _exit(127);
-  }
+  if (child_ == 0) startProgram(options, inputPipe[0], command);
+  if (inputPipe[0] >= 0) close(inputPipe[0]);
+  inputPipe_ = inputPipe[1];
   tcgetattr(master_, &modesAtStart_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -116,6 +175,7 @@ TerminalSession::~TerminalSession() {
     waitpid(child_, &status, 0);
   }
   if (master_ >= 0) close(master_);
+  if (inputPipe_ >= 0) close(inputPipe_);
   vterm_free(vterm_);
 }
 
@@ -151,6 +211,32 @@ void TerminalSession::send(std::string_view bytes) {
       return;
     }
   }
+}
+
+void TerminalSession::paste(std::string_view text) {
+  vterm_keyboard_start_paste(vterm_);
+  send(text);
+  vterm_keyboard_end_paste(vterm_);
+}
+
+void TerminalSession::holdOutput(bool held) {
+  int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) throw std::runtime_error("cannot open the terminal's slave side");
+  tcflow(terminal, held ? TCOOFF : TCOON);
+  close(terminal);
+}
+
+void TerminalSession::sendInput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(inputPipe_, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TerminalSession::closeInput() {
+  if (inputPipe_ >= 0) close(inputPipe_);
+  inputPipe_ = -1;
 }
 
 bool TerminalSession::pump(std::chrono::milliseconds wait) {

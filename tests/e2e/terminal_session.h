@@ -35,6 +35,9 @@ struct CursorState {
 };
 
 struct SessionOptions {
+  std::string program;                           // the binary to run; empty: the one just built
+  std::vector<std::string> arguments;            // after the program name
+  std::optional<std::string> standardErrorFile;  // redirect standard error into this file
   int rows = 25;
   int columns = 80;
   std::map<std::string, std::string> environment;  // added to a minimal environment
@@ -44,7 +47,24 @@ struct SessionOptions {
   // Answer the kitty keyboard query "CSI ? u" with "CSI ? 0 u", as a terminal
   // of that protocol does, ahead of any reply of the emulator to later output.
   bool answerKittyQuery = false;
+  bool standardInputClosed = false;
+  bool standardOutputClosed = false;
+  // Standard input a pipe that the test writes with sendInput and ends with closeInput.
+  bool standardInputPipe = false;
+  std::optional<std::string> standardOutputFile;  // redirect standard output to this file
+  std::vector<int> ignoredSignals;  // ignored when the program starts, as nohup or trap '' do
+  // The program in a process group of its own beside the foreground one, as a
+  // shell starts a job with "&"; the terminal is still its controlling terminal.
+  // If the terminal stops it, it is killed and the status is kStoppedInBackground.
+  bool backgroundGroup = false;
+  // Instead, a job that the terminal stops is brought to the foreground and
+  // continued, as the shell's "fg" does; one that is never stopped ends with
+  // kNeverStopped.
+  bool foregroundWhenStopped = false;
 };
+
+inline constexpr int kStoppedInBackground = 99;
+inline constexpr int kNeverStopped = 98;
 
 // The real keldrane binary in a pseudo-terminal, its output fed to libvterm,
 // keys written to the master side.
@@ -56,6 +76,14 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   void send(std::string_view bytes);
+  // Pastes as the emulator does: between the bracketed paste markers when the
+  // program asked for them, as typed text otherwise.
+  void paste(std::string_view text);
+  // Suspends or resumes the terminal's output, as XOFF and XON do: the
+  // program's writes wait meanwhile.
+  void holdOutput(bool held);
+  void sendInput(std::string_view bytes);  // to the standard input pipe
+  void closeInput();
   // Reads output until the condition holds or the timeout passes; true if it held.
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
   bool waitForText(int row, int column, std::string_view text,
@@ -89,6 +117,7 @@ class TerminalSession {
   static void onOutput(const char* bytes, std::size_t length, void* user);
 
   int master_ = -1;
+  int inputPipe_ = -1;  // the test's end of the standard input pipe
   pid_t child_ = -1;
   std::optional<int> exitStatus_;
   VTerm* vterm_ = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "console/key_decoder.h"
@@ -104,7 +105,8 @@ class DecoderRun {
     feed("\x1b[A");
     require(!decoder_.hasPartial(), "a whole sequence does not wait");
     require(taken_.size() == 1, "the Up sequence gives one input");
-    require(taken_[0].kind == DecodedInput::Kind::key && taken_[0].key == KeyPress{0, 72},
+    const auto* pressed = std::get_if<DecodedKey>(&taken_[0]);
+    require(pressed != nullptr && pressed->key == KeyPress{0, 72},
             "the Up sequence after garbage is Up");
   }
 

@@ -12,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace keldrane::fixtures {
+#include "runtime/extended_format.h"
 
-constexpr int kBias = 16383;
-constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
+namespace keldrane::fixtures {
 
 struct Bits {
   std::uint16_t signAndExponent;
@@ -45,37 +44,39 @@ class OperandSource {
     switch (shape) {
       case 0: {  // a few leading bits only
         const int kept = uniform(1, 40);
-        return kIntegerBit | ((bits >> 1) & ~(~std::uint64_t{0} >> kept));
+        return kExtendedIntegerBit | ((bits >> 1) & ~(~std::uint64_t{0} >> kept));
       }
       case 1:  // all ones from some place on
         return ~std::uint64_t{0} << uniform(0, 63);
       case 2:  // a power of two
-        return kIntegerBit;
+        return kExtendedIntegerBit;
       case 3: {  // a tie-prone tail: a single bit low down
         const int place = uniform(0, 43);
-        return kIntegerBit | (bits & ~(~std::uint64_t{0} >> 20)) | (std::uint64_t{1} << place);
+        return kExtendedIntegerBit | (bits & ~(~std::uint64_t{0} >> 20)) |
+               (std::uint64_t{1} << place);
       }
       default:
-        return kIntegerBit | bits;
+        return kExtendedIntegerBit | bits;
     }
   }
 
   // A value with the given unbiased exponent; below the normal range it turns
   // into the subnormal of the same magnitude, truncated, or zero.
   Bits withExponent(int exponent) {
-    const auto sign = static_cast<std::uint16_t>((next() & 1) != 0 ? 0x8000 : 0);
+    const auto sign = static_cast<std::uint16_t>((next() & 1) != 0 ? kExtendedSignBit : 0);
     const std::uint64_t sig = significand();
-    const int biased = exponent + kBias;
-    if (biased >= 0x7FFF) return {static_cast<std::uint16_t>(sign | 0x7FFE), sig};
+    const int biased = exponent + kExtendedExponentBias;
+    if (biased >= kExtendedMaxBiased)
+      return {static_cast<std::uint16_t>(sign | (kExtendedMaxBiased - 1)), sig};
     if (biased >= 1) return {static_cast<std::uint16_t>(sign | biased), sig};
     const int shift = 1 - biased;
     return {sign, shift >= 64 ? 0 : sig >> shift};
   }
 
-  int anyExponent() { return uniform(-kBias - 64, kBias); }
+  int anyExponent() { return uniform(-kExtendedExponentBias - 64, kExtendedExponentBias); }
 
   Bits any() {
-    if (uniform(0, 63) == 0) return withExponent(-kBias - 70);  // zero
+    if (uniform(0, 63) == 0) return withExponent(-kExtendedExponentBias - 70);  // zero
     return withExponent(anyExponent());
   }
 
@@ -102,9 +103,10 @@ inline std::vector<std::pair<Bits, Bits>> operandPairs(std::uint64_t seed, int c
     } else if (pairing == Pairing::nearResultLimits) {
       const bool low = source.uniform(0, 1) == 0;
       const int target =
-          low ? source.uniform(-kBias - 66, -kBias + 3) : source.uniform(kBias - 2, kBias + 1);
+          low ? source.uniform(-kExtendedExponentBias - 66, -kExtendedExponentBias + 3)
+              : source.uniform(kExtendedExponentBias - 2, kExtendedExponentBias + 1);
       if (operation == Operation::sum) {
-        first = std::min(target, kBias);
+        first = std::min(target, kExtendedExponentBias);
         second = first - source.uniform(0, 3);
       } else {
         second = operation == Operation::quotient ? first - target : target - first;
@@ -112,8 +114,8 @@ inline std::vector<std::pair<Bits, Bits>> operandPairs(std::uint64_t seed, int c
     }
     Bits a = source.withExponent(first);
     Bits b = source.withExponent(second);
-    if (source.uniform(0, 99) == 0) a.signAndExponent &= 0x8000, a.significand = 0;
-    if (source.uniform(0, 99) == 0) b.signAndExponent &= 0x8000, b.significand = 0;
+    if (source.uniform(0, 99) == 0) a.signAndExponent &= kExtendedSignBit, a.significand = 0;
+    if (source.uniform(0, 99) == 0) b.signAndExponent &= kExtendedSignBit, b.significand = 0;
     if (source.uniform(0, 49) == 0) b = a;  // equal operands: x - x, x / x
     pairs.emplace_back(a, b);
   }
@@ -126,16 +128,16 @@ inline const std::vector<Bits>& specialOperands() {
     std::vector<Bits> list;
     const Bits magnitudes[] = {
         {0x0000, 0},
-        {0x7FFF, kIntegerBit},          // infinity
+        {0x7FFF, kExtendedIntegerBit},  // infinity
         {0x7FFF, 0xC000000000000000u},  // quiet NaN
         {0x7FFF, 0xC000000000001234u},  // quiet NaN with a payload
         {0x7FFF, 0x8000000000000001u},  // signalling NaN
         {0x7FFF, 0x8000000000005678u},  // signalling NaN with a payload
         {0x0000, 1},                    // the smallest subnormal
         {0x0000, 0x7FFFFFFFFFFFFFFFu},  // the largest subnormal
-        {0x0001, kIntegerBit},          // the smallest normal
+        {0x0001, kExtendedIntegerBit},  // the smallest normal
         {0x7FFE, 0xFFFFFFFFFFFFFFFFu},  // the largest finite
-        {0x3FFF, kIntegerBit},          // 1
+        {0x3FFF, kExtendedIntegerBit},  // 1
         {0x3FFF, 0xC000000000000000u},  // 1.5
         {0x4000, 0xFFFFFFFFFFFFFFFFu},
         // Encodings without a value of their own: the x87 reads the first as
@@ -147,7 +149,8 @@ inline const std::vector<Bits>& specialOperands() {
     };
     for (const Bits& m : magnitudes) {
       list.push_back(m);
-      list.push_back({static_cast<std::uint16_t>(m.signAndExponent | 0x8000), m.significand});
+      list.push_back(
+          {static_cast<std::uint16_t>(m.signAndExponent | kExtendedSignBit), m.significand});
     }
     return list;
   }();

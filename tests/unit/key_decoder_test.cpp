@@ -11,32 +11,25 @@ namespace keldrane {
 
 // Readable failures: "key 0,115", "pause", "report 12;40".
 void PrintTo(const DecodedInput& input, std::ostream* out) {
-  switch (input.kind) {
-    case DecodedInput::Kind::key:
-      *out << "key " << int{input.key.character} << ',' << int{input.key.scanCode}
-           << (input.printerCopy ? " +printer copy" : "");
-      break;
-    case DecodedInput::Kind::pauseRequest:
-      *out << "pause";
-      break;
-    case DecodedInput::Kind::cursorReport:
-      *out << "report " << input.row << ';' << input.column;
-      break;
-    case DecodedInput::Kind::kittyFlags:
-      *out << "kitty flags " << input.flags;
-      break;
+  if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
+    *out << "key " << int{pressed->key.character} << ',' << int{pressed->key.scanCode}
+         << (pressed->printerCopy ? " +printer copy" : "");
+  } else if (std::holds_alternative<PauseRequest>(input)) {
+    *out << "pause";
+  } else if (const auto* report = std::get_if<CursorReport>(&input)) {
+    *out << "report " << report->row << ';' << report->column;
+  } else if (const auto* kitty = std::get_if<KittyFlags>(&input)) {
+    *out << "kitty flags " << kitty->flags;
   }
 }
 
 namespace {
 
 using std::chrono::milliseconds;
-using Kind = DecodedInput::Kind;
 
 DecodedInput key(int character, int scanCode) {
-  DecodedInput input;
-  input.key = KeyPress{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scanCode)};
-  return input;
+  return DecodedKey{
+      .key = KeyPress{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scanCode)}};
 }
 DecodedInput ext(int scanCode) {
   return key(0, scanCode);
@@ -45,27 +38,16 @@ DecodedInput typed(char character, int scanCode) {
   return key(static_cast<unsigned char>(character), scanCode);
 }
 DecodedInput pauseRequest() {
-  DecodedInput input;
-  input.kind = Kind::pauseRequest;
-  return input;
+  return PauseRequest{};
 }
 DecodedInput printerCopy() {
-  DecodedInput input = ext(114);
-  input.printerCopy = true;
-  return input;
+  return DecodedKey{.key = KeyPress{0, 114}, .printerCopy = true};
 }
 DecodedInput cursorReport(int row, int column) {
-  DecodedInput input;
-  input.kind = Kind::cursorReport;
-  input.row = row;
-  input.column = column;
-  return input;
+  return CursorReport{.row = row, .column = column};
 }
 DecodedInput kittyFlags(int flags) {
-  DecodedInput input;
-  input.kind = Kind::kittyFlags;
-  input.flags = flags;
-  return input;
+  return KittyFlags{.flags = flags};
 }
 const DecodedInput kCtrlBreak = key(0, 0);
 const DecodedInput kEsc = key(27, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -213,6 +214,46 @@ TEST(CompareTextTest, ComparesUnsignedBytesThenLengths) {
     EXPECT_EQ(sign(compareText(c.a, c.b)), c.order);
     EXPECT_EQ(sign(compareText(c.b, c.a)), -c.order);
   }
+}
+
+// A source with no end that hands over as many keys as a source may at a
+// time, numbered so that a lost or reordered key shows.
+class EndlessKeySource : public KeySource {
+ public:
+  Arrivals collect() override {
+    Arrivals arrivals;
+    for (std::size_t i = 0; i < Keyboard::kLargestArrival; ++i) {
+      arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(next_++ % 256), 0});
+    }
+    return arrivals;
+  }
+  void waitForInput(std::chrono::milliseconds) override {}
+  bool atEnd() const override { return false; }
+  bool isByteStream() const override { return true; }
+
+ private:
+  std::size_t next_ = 0;
+};
+
+TEST(ReadAhead, TheQueueStaysWithinItsBoundAndLosesNoKey) {
+  EndlessKeySource source;
+  Keyboard keyboard(source);
+  std::size_t largest = 0;
+  for (std::size_t expected = 0; expected < 10 * Keyboard::kQueueBound; ++expected) {
+    // Each way of looking at the queue gathers first.
+    if (expected % 3 == 0) {
+      ASSERT_TRUE(keyboard.keyWaiting());
+    }
+    if (expected % 5 == 0) {
+      ASSERT_FALSE(keyboard.atEnd());
+    }
+    largest = std::max(largest, keyboard.queuedKeys());
+    KeyText key = keyboard.pollKey();
+    ASSERT_EQ(key, KeyText(1, static_cast<char>(expected % 256))) << "key " << expected;
+    largest = std::max(largest, keyboard.queuedKeys());
+  }
+  EXPECT_LE(largest, Keyboard::kQueueBound);
+  EXPECT_GE(largest, Keyboard::kLargestArrival) << "the queue was never filled";
 }
 
 }  // namespace

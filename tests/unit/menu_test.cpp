@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "console/console.h"
 #include "headless_console.h"
 #include "runtime/program_end.h"

@@ -36,9 +36,11 @@ constexpr KeyPress kEsc{27, 0x01};
 // What the screen reports besides its cells.
 class RecordingDisplay : public ScreenListener {
  public:
+  void screenChanged() override { changes += 1; }
   void bell() override { bells += 1; }
   void characterWritten(std::uint8_t code) override { copied.push_back(static_cast<char>(code)); }
   void lineEnded() override { copied += "\r\n"; }
+  int changes = 0;
   int bells = 0;
   std::string copied;
 };
@@ -457,6 +459,54 @@ TEST(EditLineTest, TheCursorIsShownOnlyWhileWaiting) {
   EXPECT_EQ(source.seen[1], (CursorView{CursorShape::normal, 10, 12}));
   EXPECT_EQ(source.seen[2], (CursorView{CursorShape::insert, 10, 12}));
   EXPECT_EQ(h.screen.cursorView().shape, CursorShape::hidden);
+}
+
+TEST(EditLineTest, EachKeyReachesTheDisplayInOnePaint) {
+  // A key source that records, at every wait, how often the display was told
+  // to paint since the wait before.
+  struct Watching : StagedKeySource {
+    using StagedKeySource::StagedKeySource;
+    void waitForInput(std::chrono::milliseconds timeout) override {
+      if (display != nullptr) {
+        paints.push_back(display->changes);
+        display->changes = 0;
+      }
+      StagedKeySource::waitForInput(timeout);
+    }
+    RecordingDisplay* display = nullptr;
+    std::vector<int> paints;
+  };
+  std::string longLine(100, '7');
+  Watching source({KeySource::Arrivals{}, keysOf(longLine), keysOf("A"), keysOf("", {kHome}),
+                   keysOf("", {KeyPress{0, ScanCode::del}}), keysOf("", {kUp}),
+                   keysOf("", {KeyPress{0, ScanCode::insert}}), keysOf("", {kCtrlT}),
+                   keysOf("", {kEnter})});
+  Headless h(source);
+  source.display = &h.display;
+  h.screen.moveCursor(10, 10);
+  EXPECT_EQ(editLine(h.console), longLine.substr(1) + "A");
+  // The first wait follows the start of the field; every later one follows one
+  // stage of keys: the type-ahead, a typed character, Home, Delete, the bell,
+  // Insert and Ctrl+T.
+  ASSERT_EQ(source.paints.size(), 8u);
+  for (std::size_t stage = 1; stage < source.paints.size(); ++stage) {
+    EXPECT_EQ(source.paints[stage], 1) << "stage " << stage;
+  }
+  EXPECT_EQ(h.display.bells, 1);
+  EXPECT_EQ(h.cells(10, 10, 6), "777777");
+}
+
+TEST(EditLineTest, TypeAheadBeforeTheFirstWaitIsShownInOnePaint) {
+  Scripted s;
+  s.type("123");
+  s.press(kLeft);
+  s.press(kBackspace);
+  s.press(kEnter);
+  s.screen.moveCursor(10, 10);
+  s.display.changes = 0;
+  EXPECT_EQ(editLine(s.console), "13");
+  EXPECT_EQ(s.cells(10, 10, 3), "13 ");
+  EXPECT_LE(s.display.changes, 2);  // the start of the field, then all the keys
 }
 
 // ---------------------------------------------------------------- break and end of input

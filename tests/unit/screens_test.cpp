@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -157,6 +158,20 @@ struct NumericCase {
   Text shown;
 };
 
+// A ctest name from an entry: letters and digits as they are, the rest spelt.
+std::string nameOf(const Text& entry) {
+  if (entry.empty()) return "Empty";
+  std::string name;
+  for (char c : entry) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      name += c;
+    } else {
+      name += c == '-' ? "Minus" : c == '&' ? "Amp" : "_";
+    }
+  }
+  return name;
+}
+
 std::ostream& operator<<(std::ostream& out, const NumericCase& c) {
   out << c.screen->name;
   for (const Text& entry : c.entries) out << " " << entry;
@@ -193,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumericCase{&kEnergy, {"7.6655E1", "32.0208E2"}, " 9.407693"},
         NumericCase{&kReactance, {"85.7854E2", "73.1651E0"}, " .2535804"},
         NumericCase{&kCapacitance, {"84.6213E0", "89.7178E0", "55.0691E1"}, " 3.100792E-03"},
-        NumericCase{&kPlateArea, {"67.3575E2", "10.4678E-2", "49.4826E-2"}, " 6335291"}));
+        NumericCase{&kPlateArea, {"67.3575E2", "10.4678E-2", "49.4826E-2"}, " 6335291"}),
+    [](const auto& info) { return info.param.screen->name + std::to_string(info.index); });
 
 // Every input position, zero or negative, sends the screen back to its first
 // prompt on a cleared screen; only the attempt after it counts.
@@ -202,6 +218,10 @@ struct RetryCase {
   std::vector<Text> valid;
   Text shown;
 };
+
+void PrintTo(const RetryCase& c, std::ostream* out) {
+  *out << c.screen->name;
+}
 
 class NonPositiveInputTest : public ::testing::TestWithParam<RetryCase> {};
 
@@ -227,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, NonPositiveInputTest,
                                            RetryCase{&kReactance, {"1", "60"}, " 2652.661"},
                                            RetryCase{
                                                &kCapacitance, {"1", "1", "1000"}, " 2.24917E-07"},
-                                           RetryCase{&kPlateArea, {"1", "10", "4"}, " 11115.21"}));
+                                           RetryCase{&kPlateArea, {"1", "10", "4"}, " 11115.21"}),
+                         [](const auto& info) { return Text(info.param.screen->name); });
 
 TEST(NonPositiveInput, SeveralFailedAttemptsInARow) {
   ScreenRun run;
@@ -359,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TemperatureCase{"138.0750E0F", " 58.93056", " 138.075", " 332.0806"},
                       TemperatureCase{"415.4187E1K", " 3881.037", " 7017.867", " 4154.187"},
                       // A unit alone reads as 0 degrees, which is not below freezing.
-                      TemperatureCase{"C", " 0", " 32", " 273.15"}));
+                      TemperatureCase{"C", " 0", " 32", " 273.15"}),
+    [](const auto& info) { return nameOf(info.param.entry); });
 
 class RejectedTemperatureTest : public ::testing::TestWithParam<Text> {};
 
@@ -373,7 +395,8 @@ TEST_P(RejectedTemperatureTest, IsAskedForAgainOnAFreshScreen) {
 
 INSTANTIATE_TEST_SUITE_P(BelowFreezingOrNoUnit, RejectedTemperatureTest,
                          ::testing::Values("-40C", "-40F", "250K", "273.1K", "100c", "100", "",
-                                           "100 C X"));
+                                           "100 C X"),
+                         [](const auto& info) { return nameOf(info.param); });
 
 TEST(Temperature, ManyRejectedEntriesInARow) {
   ScreenRun run;

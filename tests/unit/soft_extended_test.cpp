@@ -20,6 +20,7 @@
 #include "extended_operands.h"
 #include "runtime/arithmetic.h"
 #include "runtime/extended.h"
+#include "runtime/extended_format.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
@@ -110,8 +111,6 @@ TEST(SoftExtendedGoldenTest, RoundingToBinary32AndBinary64GivesTheBitsRecordedFr
 
 #if KELDRANE_HAS_HARDWARE_EXTENDED
 
-__extension__ typedef unsigned __int128 U128;
-
 constexpr int kPairs = 1'000'000;
 
 // The bits reach the x87 unit through memory the compiler cannot see into.
@@ -158,9 +157,10 @@ Corners expectSameBits(const std::vector<std::pair<Bits, Bits>>& pairs, const So
     if (expected != actual && ++mismatches <= 5) {
       ADD_FAILURE() << a << " and " << b << ": x87 " << expected << ", software " << actual;
     }
-    const int field = expected.signAndExponent & 0x7FFF;
+    const int field = expected.signAndExponent & kExtendedMaxBiased;
     if (field == 0 && expected.significand != 0) ++corners.subnormal;
-    if (field == 0x7FFF && expected.significand == kIntegerBit) ++corners.infinite;
+    if (field == kExtendedMaxBiased && expected.significand == kExtendedIntegerBit)
+      ++corners.infinite;
   }
   EXPECT_EQ(mismatches, 0);
   return corners;
@@ -215,10 +215,10 @@ TEST_F(SoftExtendedTest, DivisionRaisesTheSameFaults) {
   int mismatches = 0;
   for (int i = 0; i < 200'000; ++i) {
     const Bits a = source.uniform(0, 3) == 0
-                       ? Bits{static_cast<std::uint16_t>(source.next() & 0x8000), 0}
+                       ? Bits{static_cast<std::uint16_t>(source.next() & kExtendedSignBit), 0}
                        : source.any();
     const Bits b = source.uniform(0, 1) == 0
-                       ? Bits{static_cast<std::uint16_t>(source.next() & 0x8000), 0}
+                       ? Bits{static_cast<std::uint16_t>(source.next() & kExtendedSignBit), 0}
                        : source.any();
     const auto expected = outcomeOf([&] { return bitsOf(hard(a) / hard(b)); });
     const auto actual = outcomeOf([&] { return bitsOf(soft(a) / soft(b)); });
@@ -270,7 +270,7 @@ TEST_F(SoftExtendedTest, Binary32AndBinary64EnterExactly) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(bitsOf(SoftExtended(-2147483647 - 1)), (Bits{0xC01E, kIntegerBit}));
+  EXPECT_EQ(bitsOf(SoftExtended(-2147483647 - 1)), (Bits{0xC01E, kExtendedIntegerBit}));
 }
 
 TEST_F(SoftExtendedTest, RoundingToBinary32AndBinary64GivesTheSameBits) {
@@ -305,9 +305,11 @@ TEST_F(SoftExtendedTest, StoreAndIntegerConversionRaiseTheSameFaults) {
 
 // The distance in units of the last place between two finite values of one sign.
 std::uint64_t ulpsApart(Bits a, Bits b) {
-  if ((a.signAndExponent & 0x8000) != (b.signAndExponent & 0x8000)) return ~std::uint64_t{0};
+  if ((a.signAndExponent & kExtendedSignBit) != (b.signAndExponent & kExtendedSignBit))
+    return ~std::uint64_t{0};
   const auto key = [](Bits v) {
-    return (U128{v.signAndExponent & 0x7FFFu} << 63) | (v.significand & ~kIntegerBit);
+    return (U128{v.signAndExponent & unsigned{kExtendedMaxBiased}} << 63) |
+           (v.significand & ~kExtendedIntegerBit);
   };
   const U128 x = key(a);
   const U128 y = key(b);
@@ -341,7 +343,7 @@ TEST_F(SoftExtendedTest, Log2IsWithinAFewUlpsOfTheX87) {
       200'000,
       [&](int i) -> std::optional<Bits> {
         Bits x = i % 4 == 0 ? source.withExponent(source.uniform(-1, 0)) : source.any();
-        x.signAndExponent &= 0x7FFF;  // positive
+        x.signAndExponent &= kExtendedMaxBiased;  // positive
         if (x.significand == 0) return std::nullopt;
         return x;
       },
@@ -359,7 +361,7 @@ TEST_F(SoftExtendedTest, TwoToPowerMinusOneIsWithinAFewUlpsOfTheX87) {
         // The power function's range [0, 0.5), small arguments included.
         Bits x =
             source.withExponent(i % 4 == 0 ? source.uniform(-200, -2) : source.uniform(-3, -2));
-        x.signAndExponent &= 0x7FFF;
+        x.signAndExponent &= kExtendedMaxBiased;
         if (x.significand == 0) return std::nullopt;
         return x;
       },
@@ -398,7 +400,7 @@ TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
   int sameExponent = 0;
   for (int i = 0; i < 100'000; ++i) {
     Bits x = source.withExponent(source.uniform(-300, 300));
-    x.signAndExponent &= 0x7FFF;
+    x.signAndExponent &= kExtendedMaxBiased;
     const Bits y = source.withExponent(source.uniform(-8, 5));
     if (x.significand == 0) continue;
     const Bits hardT = bitsOf(scaledLog2(hard(x), hard(y)));
@@ -422,10 +424,10 @@ TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
 
 // Whether the exact square (48 bits, exact in Extended) lies halfway between two Singles.
 bool halfwayBetweenSingles(SoftExtended exactSquare) {
-  const int exponent = (exactSquare.signAndExponent() & 0x7FFF) - kBias;
+  const int exponent = (exactSquare.signAndExponent() & kExtendedMaxBiased) - kExtendedExponentBias;
   const int dropped = 40 + (exponent < -126 ? -126 - exponent : 0);
   if (dropped > 64) return false;
-  if (dropped == 64) return exactSquare.significand() == kIntegerBit;
+  if (dropped == 64) return exactSquare.significand() == kExtendedIntegerBit;
   const std::uint64_t tail = exactSquare.significand() & ((std::uint64_t{1} << dropped) - 1);
   return tail == std::uint64_t{1} << (dropped - 1);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/control_codes.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
@@ -681,6 +682,45 @@ TEST_F(TextScreenTest, EachOperationNotifiesTheListenerExactlyOnce) {
     operation.run(screen);
     EXPECT_EQ(listener.changes, 1);
   }
+}
+
+TEST_F(TextScreenTest, AnUpdateNotifiesOnceWhenTheOutermostEnds) {
+  listener.changes = 0;
+  {
+    TextScreen::Update outer(screen);
+    screen.moveCursor(3, 3);
+    screen.writeText("abc");
+    {
+      TextScreen::Update inner(screen);
+      screen.putChar(kBell);
+      screen.setCursorShape(CursorShape::normal);
+    }
+    EXPECT_EQ(listener.changes, 0);
+    EXPECT_EQ(listener.bells, 1);  // heard at once; the display sends it with the paint
+  }
+  EXPECT_EQ(listener.changes, 1);
+  EXPECT_EQ(screen.rowText(3).substr(2, 3), "abc");
+  screen.putChar('d');  // after the update, each operation notifies again
+  EXPECT_EQ(listener.changes, 2);
+}
+
+TEST_F(TextScreenTest, AnUpdateStillFlushesTheStreamAtTheEndOfEachOperation) {
+  struct CountingStream : TextStream {
+    void put(std::uint8_t code) override { pending.push_back(static_cast<char>(code)); }
+    void flush() override {
+      flushed += pending;
+      pending.clear();
+    }
+    std::string pending;
+    std::string flushed;
+  } stream;
+  screen.setStream(&stream);
+  TextScreen::Update update(screen);
+  screen.writeText("ab");
+  EXPECT_EQ(stream.flushed, "ab");
+  screen.printLine("c");
+  EXPECT_EQ(stream.flushed, "abc\r\n");
+  EXPECT_EQ(listener.changes, 0);
 }
 
 TEST_F(TextScreenTest, TextOutputIsCopiedToTheListenerUnlessSuspended) {
