@@ -12,13 +12,13 @@ namespace {
 // build) and kProgram (the binary).
 #include "program_command.inc"
 
+}  // namespace
+
 std::string shellQuoted(const std::string& word) {
   std::string out = "'";
   for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
-
-}  // namespace
 
 const char* programPath() {
   const char* other = std::getenv("KELDRANE_E2E_BINARY");

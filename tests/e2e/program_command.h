@@ -9,6 +9,10 @@ namespace keldrane::e2e {
 // against another build), else the one built with the tests.
 const char* programPath();
 
+// The word quoted for a POSIX shell: in single quotes, each quote in it closed,
+// escaped and reopened.
+std::string shellQuoted(const std::string& word);
+
 // The command line that starts a program under test: for a build made for
 // another CPU the emulator's words, then the program (programPath() when none
 // is named), then its arguments. Built before fork, so that the child only
