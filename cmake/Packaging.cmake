@@ -4,8 +4,21 @@ include(${CMAKE_CURRENT_LIST_DIR}/DebianFiles.cmake)
 
 set(KELDRANE_MAINTAINER "KELDRANE authors <keldrane@example.org>"
   CACHE STRING "Maintainer of the Debian package, as name <address>")
-# Empty: the build machine's own, as dpkg --print-architecture gives it.
+# Empty: the build machine's own, as dpkg --print-architecture gives it, or
+# for a cross build the one of the target (dpkg-architecture knows the names).
 set(KELDRANE_DEB_ARCHITECTURE "" CACHE STRING "Architecture of the Debian package")
+if(NOT KELDRANE_DEB_ARCHITECTURE AND CMAKE_CROSSCOMPILING)
+  find_program(KELDRANE_DPKG_ARCHITECTURE dpkg-architecture)
+  if(KELDRANE_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(
+      COMMAND ${KELDRANE_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE KELDRANE_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT KELDRANE_DEB_ARCHITECTURE)
+    message(WARNING "The Debian architecture of this cross build is unknown: install dpkg-dev "
+                    "or set KELDRANE_DEB_ARCHITECTURE before making a package.")
+  endif()
+endif()
 
 # Installed directories are 0755 as far as the umask allows (mkdir applies it);
 # the package's are 0755 whatever the packager's umask.

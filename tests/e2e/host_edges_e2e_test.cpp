@@ -288,7 +288,8 @@ class TmuxServer {
 TEST(HostEdges, APasteThroughTmuxWithALineEndIsOneEntry) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   TmuxServer tmux;
-  ASSERT_EQ(tmux.run(std::string("new-session -d -x 80 -y 25 'exec ") + programPath() + "'"), 0);
+  ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 \"exec " + ProgramCommand().shellText() + "\""),
+            0);
   ASSERT_TRUE(tmux.waitForPane("SELECT ONE OF THE ABOVE")) << tmux.pane();
   tmux.run("send-keys 4");
   ASSERT_TRUE(tmux.waitForPane(kVoltagePrompt.substr(0, 31))) << tmux.pane();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "program_command.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -26,13 +27,6 @@ std::string readFile(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Quotes a word for bash.
-std::string quoted(const std::string& word) {
-  std::string out = "'";
-  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 struct CommandRun {
@@ -60,8 +54,9 @@ class Installed : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     scratch_ = pattern;
     prefix_ = scratch_ / "prefix";
-    std::string install = quoted(KELDRANE_CMAKE) + " --install " + quoted(KELDRANE_BUILD_DIR) +
-                          " --prefix " + quoted(prefix_) + " > " + quoted(scratch_ / "install.log");
+    std::string install = shellQuoted(KELDRANE_CMAKE) + " --install " +
+                          shellQuoted(KELDRANE_BUILD_DIR) + " --prefix " + shellQuoted(prefix_) +
+                          " > " + shellQuoted(scratch_ / "install.log");
     ASSERT_EQ(std::system(install.c_str()), 0) << readFile(scratch_ / "install.log");
   }
   static void TearDownTestSuite() { fs::remove_all(scratch_); }
@@ -73,10 +68,11 @@ class Installed : public ::testing::Test {
   static CommandRun run(const std::string& command) {
     fs::path out = scratch_ / "out";
     fs::path err = scratch_ / "err";
-    std::string line = "cd " + quoted(scratch_) +
-                       " && env -i PATH=" + quoted((prefix_ / "bin").string() + ":/usr/bin:/bin") +
-                       " MANPAGER=cat MANWIDTH=80 bash -c " + quoted(command) + " > " +
-                       quoted(out) + " 2> " + quoted(err);
+    std::string line =
+        "cd " + shellQuoted(scratch_) +
+        " && env -i PATH=" + shellQuoted((prefix_ / "bin").string() + ":/usr/bin:/bin") +
+        " MANPAGER=cat MANWIDTH=80 bash -c " + shellQuoted(command) + " > " + shellQuoted(out) +
+        " 2> " + shellQuoted(err);
     int status = std::system(line.c_str());
     return {readFile(out), readFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
   }
@@ -139,7 +135,7 @@ TEST_F(Installed, RunsTheReadmesScriptedExamplesVerbatim) {
 }
 
 TEST_F(Installed, TheManualPageRenders) {
-  CommandRun page = run("man -l " + quoted(prefix_ / "share/man/man1/keldrane.1.gz"));
+  CommandRun page = run("man -l " + shellQuoted(prefix_ / "share/man/man1/keldrane.1.gz"));
   EXPECT_EQ(page.status, 0);
   EXPECT_EQ(page.err, "");
   for (const char* text : {"KELDRANE(1)", "NAME", "SYNOPSIS", "EXIT STATUS", "ENVIRONMENT", "NO87",
@@ -225,7 +221,7 @@ struct OptionCase {
 constexpr const char* kUsageLine = "Usage: keldrane [-h | --help | -V | --version]";
 
 std::string helpTextOf(const std::string& binary) {
-  std::string command = quoted(binary) + " --help";
+  std::string command = shellQuoted(binary) + " --help";
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   char buffer[512];

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "program_command.h"
+
 namespace keldrane::e2e {
 namespace {
 
@@ -43,8 +45,8 @@ void placeStandardOutput(OutputTarget target, int pipeEnd) {
   }
 }
 
-[[noreturn]] void startProgram(int input, int output, int errors,
-                               const RedirectedOptions& options) {
+[[noreturn]] void startProgram(int input, int output, int errors, const RedirectedOptions& options,
+                               const ProgramCommand& command) {
   setsid();  // no controlling terminal
   if (options.inputClosed) {
     close(STDIN_FILENO);
@@ -61,20 +63,14 @@ void placeStandardOutput(OutputTarget target, int pipeEnd) {
   // with the default unless the row says otherwise.
   signal(SIGPIPE, SIG_DFL);
   for (int number : options.ignoredSignals) signal(number, SIG_IGN);
-  const char* program = programPath();
   clearenv();
   setenv("PATH", "/usr/bin:/bin", 1);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  execl(program, program, static_cast<char*>(nullptr));
+  command.exec();
   _exit(127);
 }
 
 }  // namespace
-
-const char* programPath() {
-  const char* other = std::getenv("KELDRANE_E2E_BINARY");
-  return other != nullptr && *other != '\0' ? other : KELDRANE_BINARY;
-}
 
 RedirectedRun runRedirected(const std::string& input,
                             const std::map<std::string, std::string>& environment) {
@@ -91,9 +87,10 @@ RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& o
       pipe2(errorsFromChild, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  const ProgramCommand command;
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) startProgram(toChild[0], fromChild[1], errorsFromChild[1], options);
+  if (child == 0) startProgram(toChild[0], fromChild[1], errorsFromChild[1], options, command);
   close(toChild[0]);
   close(fromChild[1]);
   close(errorsFromChild[1]);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "program_command.h"
+
 namespace keldrane::e2e {
 
 struct RedirectedRun {
@@ -31,10 +33,6 @@ struct RedirectedOptions {
 RedirectedRun runRedirected(const std::string& input,
                             const std::map<std::string, std::string>& environment = {});
 RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& options);
-
-// The binary under test: KELDRANE_E2E_BINARY when set (to run the tests
-// against another build), else the one built with the tests.
-const char* programPath();
 
 // The contents of a file of expected output kept beside the tests.
 std::string expectedOutput(const std::string& name);

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "redirected_run.h"
+#include "program_command.h"
 
 namespace keldrane::e2e {
 namespace {
@@ -115,16 +115,11 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-[[noreturn]] void startProgram(const SessionOptions& options, int inputPipe) {
+[[noreturn]] void startProgram(const SessionOptions& options, int inputPipe,
+                               const ProgramCommand& command) {
   redirectStandardStreams(options, inputPipe);
   ::signal(SIGPIPE, SIG_DFL);  // the test program may ignore it for its own writes
   for (int number : options.ignoredSignals) ::signal(number, SIG_IGN);
-  std::string program = options.program.empty() ? programPath() : options.program;
-  std::vector<char*> argv{program.data()};
-  for (const std::string& argument : options.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
   clearenv();
   setenv("TERM", "xterm-256color", 1);
   setenv("PATH", "/usr/bin:/bin", 1);
@@ -134,7 +129,7 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
     if (job > 0) superviseBackgroundJob(job, options.foregroundWhenStopped);
     if (job == 0) setpgid(0, 0);
   }
-  execv(program.c_str(), argv.data());
+  command.exec();
   _exit(127);
 }
 
@@ -166,6 +161,7 @@ TerminalSession::TerminalSession(SessionOptions options)
   }
   // The modes are read before the child exists: read after the fork, they
   // could already be the program's raw mode.
+  const ProgramCommand command(options.program, options.arguments);
   int terminal = -1;
   if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error("openpty failed");
@@ -176,7 +172,7 @@ TerminalSession::TerminalSession(SessionOptions options)
   if (child_ == 0) {
     close(master_);
     if (login_tty(terminal) != 0) _exit(127);
-    startProgram(options, inputPipe[0]);
+    startProgram(options, inputPipe[0], command);
   }
   close(terminal);
   if (inputPipe[0] >= 0) close(inputPipe[0]);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of keldrane: its control fields, where its
 # files are and with what modes, lintian (no error), and the extracted binary
-# on a scripted calculation.
+# on a scripted calculation. For a package of another CPU the EMULATOR words
+# (qemu-aarch64-static -L /usr/aarch64-linux-gnu, say) run the binary.
 #
-# Usage: check_package.sh PACKAGE.deb VERSION
+# Usage: check_package.sh PACKAGE.deb VERSION [EMULATOR...]
 set -euo pipefail
 deb="$1"
 version="$2"
+emulator=("${@:3}")
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -49,12 +51,28 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch"
 binary="$scratch/usr/bin/keldrane"
 file "$binary" | grep -q ', stripped' || fail "binary not stripped: $(file -b "$binary")"
+# The binary is of the package's architecture, and its Depends are what
+# dpkg-shlibdeps finds for it in that architecture's libraries.
+case "$(field Architecture)" in
+  amd64) machine=x86-64 ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine="$(field Architecture)" ;;
+esac
+file -b "$binary" | grep -q "ELF 64-bit LSB .*, $machine," ||
+  fail "binary is not $machine: $(file -b "$binary")"
+mkdir "$scratch/shlibs" "$scratch/shlibs/debian"
+touch "$scratch/shlibs/debian/control"
+depends="$(cd "$scratch/shlibs" && dpkg-shlibdeps -O "$binary" 2>/dev/null |
+  sed -n 's/^shlibs:Depends=//p')"
+[[ -n "$depends" && "$(field Depends)" == "$depends" ]] ||
+  fail "Depends '$(field Depends)', but the binary needs '$depends'"
 zcat "$scratch/usr/share/doc/keldrane/changelog.gz" | head -1 |
   grep -q "^keldrane ($version) " || fail "changelog does not start with $version"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$scratch/usr/share/doc/keldrane/copyright" || fail "copyright not in Debian's format"
-[[ "$("$binary" --version)" == "keldrane $version" ]] || fail "--version of the extracted binary"
-result="$(printf '81\r60\r 0' | "$binary" | tr -d '\r' | grep -a OHMS)" || true
+[[ "$("${emulator[@]}" "$binary" --version)" == "keldrane $version" ]] ||
+  fail "--version of the extracted binary"
+result="$(printf '81\r60\r 0' | "${emulator[@]}" "$binary" | tr -d '\r' | grep -a OHMS)" || true
 [[ "$result" == "REACTANCE IN OHMS       = 2652.661  HIT ANY KEY TO CONTINUE... " ]] ||
   fail "scripted calculation gave '$result'"
 

@@ -9,19 +9,15 @@
 #include <random>
 #include <type_traits>
 
+#include "extended_values.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
 namespace {
 
-Extended powerOfTwo(int exponent) {
-  return Extended::fromNative(std::ldexp(1.0L, exponent));
-}
-
-Extended opaque(Extended value) {
-  volatile long double stored = value.native();
-  return Extended::fromNative(stored);
-}
+using fixtures::opaque;
+using fixtures::powerOfTwo;
+using fixtures::toLongDouble;
 
 // The error number that running the call raises, or none.
 template <typename Call>
@@ -47,11 +43,13 @@ TEST_F(ArithmeticTest, SettingsRestoreFullPrecisionAndNearestRounding) {
   const Extended ulp = powerOfTwo(-63);
   const Extended exactSum = Extended::fromBits(0x3FFF, 0x8000000000000001);
 
-  // 53-bit precision and upward rounding, as a library might leave them.
+  // Upward rounding, and on the x87 53-bit precision, as a library might leave them.
+  std::fesetround(FE_UPWARD);
+#if KELDRANE_HAS_HARDWARE_EXTENDED
   const std::uint16_t doublePrecisionControlWord = 0x027F;
   __asm__ volatile("fldcw %0" : : "m"(doublePrecisionControlWord) : "memory");
-  std::fesetround(FE_UPWARD);
   ASSERT_FALSE(arithmeticSettingsInPlace());
+#endif
   if constexpr (std::is_same_v<Extended, SoftExtended>) {
     // The software type has its rounding built in: the registers do not reach it.
     EXPECT_EQ(opaque(one) + opaque(ulp), exactSum);
@@ -60,6 +58,9 @@ TEST_F(ArithmeticTest, SettingsRestoreFullPrecisionAndNearestRounding) {
   }
 
   applyArithmeticSettings();
+#if !KELDRANE_HAS_HARDWARE_EXTENDED
+  std::fesetround(FE_TONEAREST);  // the settings own no rounding state on this CPU
+#endif
   EXPECT_TRUE(arithmeticSettingsInPlace());
   EXPECT_EQ(opaque(one) + opaque(ulp), exactSum);
   EXPECT_EQ(opaque(one) + opaque(powerOfTwo(-64)), one);  // a tie, to even
@@ -92,13 +93,13 @@ TEST_F(ArithmeticTest, StoreSingleRoundsOnceTiesToEven) {
       {"smallest normal", powerOfTwo(-126), 0x00800000},
       {"just below the smallest normal rounds up to it", powerOfTwo(-126) - powerOfTwo(-160),
        0x00800000},
-      {"1E-40, the nearest subnormal", Extended::fromNative(1e-40L), 0x000116C2},
+      {"1E-40, the nearest subnormal", Extended::fromBits(0x3F7A, 0x8B61313BBABCE2C6), 0x000116C2},
       {"2^-149, the smallest subnormal", powerOfTwo(-149), 0x00000001},
       {"2^-150, a tie, to even zero", powerOfTwo(-150), 0x00000000},
       {"3 * 2^-150, a tie, to even 2^-148", Extended(std::ldexp(3.0, -150)), 0x00000002},
       {"2^-150 + 2^-200, above the tie", powerOfTwo(-150) + powerOfTwo(-200), 0x00000001},
-      {"1E-50 becomes zero", Extended::fromNative(1e-50L), 0x00000000},
-      {"-1E-50 becomes negative zero", Extended::fromNative(-1e-50L), 0x80000000},
+      {"1E-50 becomes zero", Extended::fromBits(0x3F58, 0xEF73D256A5C0F77D), 0x00000000},
+      {"-1E-50 becomes negative zero", Extended::fromBits(0xBF58, 0xEF73D256A5C0F77D), 0x80000000},
       {"2^-16400, far below, becomes zero", powerOfTwo(-16400), 0x00000000},
   };
   for (const Case& c : cases) {
@@ -120,7 +121,7 @@ TEST_F(ArithmeticTest, StoreSingleBeyondTheRangeRaisesOverflowAtTheCallersPlace)
       Extended::fromBits(0x7FFF, 0xC000000000000000),  // a NaN
   };
   for (const Extended& value : beyond) {
-    SCOPED_TRACE(value.native());
+    SCOPED_TRACE(toLongDouble(value));
     ErrorPlace expected;
     try {
       // clang-format off
@@ -183,7 +184,7 @@ TEST_F(ArithmeticTest, PowerOfEdgeCases) {
        Extended(1),
        {}},
       {"(1E+4000, 5): t beyond the range",
-       Extended::fromNative(1e4000L),
+       Extended::fromBits(0x73E6, 0xD1BA8323FE558C61),
        Extended(5),
        {},
        ErrorNumber::overflow},
@@ -201,7 +202,7 @@ TEST_F(ArithmeticTest, PowerOfEdgeCases) {
     EXPECT_EQ(error, c.error);
     if (c.expected) {
       ASSERT_TRUE(result.has_value());
-      EXPECT_EQ(result->native(), c.expected->native());
+      EXPECT_EQ(toLongDouble(*result), toLongDouble(*c.expected));
       EXPECT_EQ(result->isNegative(), c.expected->isNegative());
     }
   }
@@ -226,7 +227,7 @@ TEST_F(ArithmeticTest, SquaresOfTheVoltageCases) {
 
   // 1E+20 squared is about 1E+40: fine in Extended, an overflow on its store.
   const Extended tooBig = powerOf(ext(1e20f), ext(2.0f));
-  EXPECT_GT(tooBig.native(), 1e40L * 0.999L);
+  EXPECT_GT(toLongDouble(tooBig), 1e40L * 0.999L);
   EXPECT_EQ(errorOf([&] { storeSingle(tooBig); }), ErrorNumber::overflow);
 }
 
@@ -243,7 +244,7 @@ TEST_F(ArithmeticTest, PowerOfIsCloseToTheExactSquare) {
   for (int i = 0; i < 100000; ++i) {
     const Single x = singleFromBits(bits(random));
     const long double exact = static_cast<long double>(x) * static_cast<long double>(x);  // 48 bits
-    worst = std::max(worst, relativeErrorInUlps(powerOf(ext(x), ext(2.0f)).native(), exact));
+    worst = std::max(worst, relativeErrorInUlps(toLongDouble(powerOf(ext(x), ext(2.0f))), exact));
   }
   // t = 2 log2 x is as large as 256, so its own rounding alone is worth some
   // 45 units; a step done in binary64 would cost thousands.
@@ -256,12 +257,12 @@ TEST_F(ArithmeticTest, PowerOfFractionalExponentsIsCloseToTheLibrary) {
   std::uniform_real_distribution<double> exponents(-10, 10);
   long double worst = 0;
   for (int i = 0; i < 20000; ++i) {
-    const long double x = bases(random);
-    const long double y = exponents(random);
-    const long double reference = std::pow(x, y);
+    const double x = bases(random);
+    const double y = exponents(random);
+    const long double reference =
+        std::pow(static_cast<long double>(x), static_cast<long double>(y));
     worst = std::max(
-        worst, relativeErrorInUlps(
-                   powerOf(Extended::fromNative(x), Extended::fromNative(y)).native(), reference));
+        worst, relativeErrorInUlps(toLongDouble(powerOf(Extended(x), Extended(y))), reference));
   }
   EXPECT_LT(worst, 128.0L);  // |t| reaches 200 here too
 }
@@ -335,7 +336,7 @@ TEST_F(ArithmeticTest, FahrenheitOfBoilingWaterIsExactly212) {
   const Single celsius = 100.0f;
   const Single factor = singleFromBits(0x3FE66666);  // 1.79999995...
   const Extended unrounded = ext(celsius) * ext(factor) + ext(32.0f);
-  EXPECT_LT(unrounded.native(), 212.0L);
+  EXPECT_LT(toLongDouble(unrounded), 212.0L);
   EXPECT_EQ(bitsOfSingle(storeSingle(unrounded)), bitsOfSingle(212.0f));
 }
 
@@ -372,7 +373,7 @@ TEST_F(ArithmeticTest, ToInteger16RoundsHalfToEvenWithinRange) {
       {Extended::fromBits(0x7FFF, 0xC000000000000000), std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value.native());
+    SCOPED_TRACE(toLongDouble(c.value));
     std::optional<int> result;
     const std::optional<int> error = errorOf([&] { result = toInteger16(opaque(c.value)); });
     if (c.expected) {
@@ -405,7 +406,7 @@ TEST_F(ArithmeticTest, CompareValuesIsExact) {
       {ext(273.15f), Extended(273.15), std::strong_ordering::less},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.a.native() << " vs " << c.b.native());
+    SCOPED_TRACE(::testing::Message() << toLongDouble(c.a) << " vs " << toLongDouble(c.b));
     EXPECT_EQ(compareValues(opaque(c.a), opaque(c.b)), c.expected);
   }
 }

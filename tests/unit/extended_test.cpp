@@ -4,23 +4,30 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
+#include "extended_values.h"
 #include "runtime/arithmetic.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
 namespace {
 
-// Passes a value through memory the compiler cannot see into, so that the
-// operation under test runs on the x87 unit instead of being folded at compile time.
-Extended opaque(Extended value) {
-  volatile long double stored = value.native();
-  return Extended::fromNative(stored);
-}
+// The choice of the working type, restated from the CPU and the build option:
+// the x87 type only on x86 without KELDRANE_SOFT_EXTENDED; every other CPU
+// (aarch64 among them) takes the software type by itself.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KELDRANE_SOFT_EXTENDED)
+static_assert(std::is_same_v<Extended, HardExtended>, "x86 computes Extended on the x87");
+#else
+static_assert(std::is_same_v<Extended, SoftExtended>, "elsewhere Extended is the software type");
+#endif
+#if !defined(__x86_64__) && !defined(__i386__)
+static_assert(!KELDRANE_HAS_HARDWARE_EXTENDED, "no x87 type outside x86");
+#endif
 
-Extended powerOfTwo(int exponent) {
-  return Extended::fromNative(std::ldexp(1.0L, exponent));
-}
+using fixtures::opaque;
+using fixtures::powerOfTwo;
+using fixtures::toLongDouble;
 
 struct Bits {
   std::uint16_t signAndExponent;
@@ -148,7 +155,8 @@ TEST_F(ExtendedTest, DivisionByZeroRaisesElevenAndZeroByZeroSix) {
       {negativeZero, zero, ErrorNumber::overflow},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.dividend.native() << " / " << c.divisor.native());
+    SCOPED_TRACE(::testing::Message()
+                 << toLongDouble(c.dividend) << " / " << toLongDouble(c.divisor));
     try {
       (void)(opaque(c.dividend) / opaque(c.divisor));
       ADD_FAILURE() << "no error raised";

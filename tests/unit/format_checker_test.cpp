@@ -38,6 +38,13 @@ void multiplyByPowerOfTen(Real& value, int power) {
   mpfr_mul(value.get(), value.get(), ten.get(), MPFR_RNDN);
 }
 
+// An Extended's exact value, read from its bits: the same on every CPU.
+void setExtended(Real& real, keldrane::Extended value) {
+  const int exponent = std::max(value.signAndExponent() & 0x7FFF, 1) - 16383 - 63;
+  mpfr_set_uj_2exp(real.get(), value.significand(), exponent, MPFR_RNDN);
+  if (value.isNegative()) mpfr_neg(real.get(), real.get(), MPFR_RNDN);
+}
+
 // The inputs: every exponent, the subnormals, the Singles around each power of
 // ten and around the points where the seventh digit's rounding turns.
 std::vector<std::uint32_t> chosenSingles() {
@@ -83,10 +90,8 @@ TEST(FormatChecker, PowerTableMatchesTheModelsNearestPowers) {
     for (int g = 0; g < 3; ++g, power *= 8) {
       for (int k = 1; k <= 7; ++k) {
         const int exponent = negative != 0 ? -k * power : k * power;
-        const long double actual =
-            keldrane::powerOfTenScale(keldrane::Extended(1), exponent).native();
         Real converted;
-        mpfr_set_ld(converted.get(), actual, MPFR_RNDN);
+        setExtended(converted, keldrane::powerOfTenScale(keldrane::Extended(1), exponent));
         EXPECT_EQ(mpfr_cmp(converted.get(), modelPowers().at(negative != 0, g, k)), 0)
             << "10^" << exponent;
       }
@@ -98,13 +103,13 @@ TEST(FormatChecker, ScalingMatchesTheModelForEveryExponentUsed) {
   const float samples[] = {1.0f, 3.0f, 1.4e-45f, 0.7f, 3.4e38f, 12345.678f};
   for (const float sample : samples) {
     for (int exponent = -360; exponent <= 360; ++exponent) {
-      const long double actual =
-          keldrane::powerOfTenScale(keldrane::Extended(sample), exponent).native();
+      const keldrane::Extended actual =
+          keldrane::powerOfTenScale(keldrane::Extended(sample), exponent);
       Real expected;
       mpfr_set_flt(expected.get(), sample, MPFR_RNDN);
       modelScale(expected.get(), exponent);
       Real converted;
-      mpfr_set_ld(converted.get(), actual, MPFR_RNDN);
+      setExtended(converted, actual);
       EXPECT_EQ(mpfr_cmp(converted.get(), expected.get()), 0) << sample << " x 10^" << exponent;
     }
   }

@@ -85,7 +85,7 @@ Extended powerOfTen(int exponent) {
 }
 
 Extended exactly(std::uint64_t integer) {
-  return Extended::fromNative(static_cast<long double>(integer));
+  return Extended::fromUnsigned(integer);
 }
 
 TEST(PowerOfTenScale, PowersUpToTenToTheNineteenAreExact) {

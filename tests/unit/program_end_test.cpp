@@ -66,6 +66,7 @@ TEST(ProgramEndTest, ReportOfAnUnknownNumberIsUnprintable) {
 }
 
 TEST(ProgramEndTest, ReportPutsTheArithmeticSettingsBack) {
+#if KELDRANE_HAS_HARDWARE_EXTENDED
   const std::uint16_t singlePrecisionControlWord = 0x007F;
   __asm__ volatile("fldcw %0" : : "m"(singlePrecisionControlWord) : "memory");
   ASSERT_FALSE(arithmeticSettingsInPlace());
@@ -73,6 +74,9 @@ TEST(ProgramEndTest, ReportPutsTheArithmeticSettingsBack) {
   reportRunTimeError(console, RunTimeError(ErrorNumber::overflow, {}));
   EXPECT_TRUE(arithmeticSettingsInPlace());
   applyArithmeticSettings();
+#else
+  GTEST_SKIP() << "no x87 on this CPU: the arithmetic keeps no settings that could be disturbed";
+#endif
 }
 
 int statusOfStopOnBreak(RecordingConsole& console) {

@@ -775,6 +775,12 @@ TEST_F(PrinterFileTest, WithoutTheVariableACopyIsAJobForTheSpooler) {
 }
 
 TEST_F(PrinterFileTest, WithoutASpoolerThereIsNoPrinter) {
+  // A user-mode emulator runs the C library's spawn as a plain fork, so the
+  // failed exec is never reported back to the parent.
+  if (std::getenv("KELDRANE_TEST_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "under " << std::getenv("KELDRANE_TEST_EMULATOR")
+                 << " a spawn does not report a missing program";
+  }
   unsetenv("KELDRANE_PRINTER");
   setenv("PATH", directory_.c_str(), 1);
   EXPECT_EQ(openStandardPrinter(), nullptr);

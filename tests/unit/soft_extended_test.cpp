@@ -1,16 +1,23 @@
 // The software Extended against the x87 one: the same bits from every
 // operation and conversion, the same faults, and the power function's
-// primitives within a few units in the last place.
+// primitives within a few units in the last place. On x86 the x87 computes
+// the reference as the test runs; on every CPU the results are also compared
+// with golden tables recorded from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "extended_operands.h"
 #include "runtime/arithmetic.h"
 #include "runtime/extended.h"
 #include "runtime/extended_format.h"
@@ -19,17 +26,7 @@
 namespace keldrane {
 namespace {
 
-#if KELDRANE_HAS_HARDWARE_EXTENDED
-
-constexpr int kPairs = 1'000'000;
-constexpr int kBias = kExtendedExponentBias;
-constexpr std::uint64_t kIntegerBit = kExtendedIntegerBit;
-
-struct Bits {
-  std::uint16_t signAndExponent;
-  std::uint64_t significand;
-  friend bool operator==(const Bits&, const Bits&) = default;
-};
+using namespace fixtures;
 
 template <class E>
 Bits bitsOf(E value) {
@@ -40,14 +37,86 @@ SoftExtended soft(Bits b) {
   return SoftExtended::fromBits(b.signAndExponent, b.significand);
 }
 
+// ---------------------------------------------------------------- the golden tables
+
+// A table of the x87's results recorded on x86 (tools/gen_extended_tables.cpp):
+// the seed of its inputs and one line of results for each input.
+struct GoldenTable {
+  std::uint64_t seed = 0;
+  std::vector<std::string> lines;
+};
+
+GoldenTable readGoldenTable(const std::string& name) {
+  const std::string path = std::string(KELDRANE_GOLDEN_DIR) + "/extended_" + name + ".txt";
+  std::ifstream file(path);
+  if (!file) ADD_FAILURE() << "no golden table " << path;
+  GoldenTable table;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("# seed: ", 0) == 0) {
+      table.seed = std::stoull(line.substr(8));
+    } else if (!line.empty() && line[0] != '#') {
+      table.lines.push_back(line);
+    }
+  }
+  return table;
+}
+
+std::string hexadecimal(std::uint64_t value, int digits) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%0*" PRIX64, digits, value);
+  return text;
+}
+
+// Compares the software type's results with the table's, line by line.
+template <class Input, class Result>
+void expectRecordedResults(const GoldenTable& table, const std::vector<Input>& inputs,
+                           const Result& result) {
+  ASSERT_EQ(table.lines.size(), inputs.size()) << "the table and its inputs are out of step";
+  int mismatches = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string actual = result(inputs[i]);
+    if (actual != table.lines[i] && ++mismatches <= 5) {
+      ADD_FAILURE() << "input " << i << ": x87 " << table.lines[i] << ", software " << actual;
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << inputs.size();
+}
+
+TEST(SoftExtendedGoldenTest, ArithmeticGivesTheBitsRecordedFromTheX87) {
+  for (const RecordedOperation& operation : kRecordedOperations) {
+    SCOPED_TRACE(operation.name);
+    const GoldenTable table = readGoldenTable(std::string(operation.name));
+    std::vector<std::pair<Bits, Bits>> pairs =
+        operandPairs(table.seed, kRecordedInputs, operation.operands);
+    for (const Bits& a : specialOperands()) {
+      for (const Bits& b : specialOperands()) pairs.emplace_back(a, b);
+    }
+    expectRecordedResults(table, pairs, [&](const std::pair<Bits, Bits>& pair) {
+      const Bits r = bitsOf(applyOperation(operation.name, soft(pair.first), soft(pair.second)));
+      return hexadecimal(r.signAndExponent, 4) + hexadecimal(r.significand, 16);
+    });
+  }
+}
+
+TEST(SoftExtendedGoldenTest, RoundingToBinary32AndBinary64GivesTheBitsRecordedFromTheX87) {
+  const GoldenTable table = readGoldenTable("rounding");
+  expectRecordedResults(table, roundingValues(table.seed, kRecordedInputs), [](Bits v) {
+    return hexadecimal(bitsOfSingle(soft(v).toSingle()), 8) + " " +
+           hexadecimal(bitsOfDouble(soft(v).toDouble()), 16);
+  });
+}
+
+// ---------------------------------------------------------------- against the x87 itself
+
+#if KELDRANE_HAS_HARDWARE_EXTENDED
+
+constexpr int kPairs = 1'000'000;
+
 // The bits reach the x87 unit through memory the compiler cannot see into.
 HardExtended hard(Bits b) {
   volatile long double stored = HardExtended::fromBits(b.signAndExponent, b.significand).native();
   return HardExtended::fromNative(stored);
-}
-
-std::ostream& operator<<(std::ostream& out, const Bits& b) {
-  return out << std::hex << b.signAndExponent << ':' << b.significand << std::dec;
 }
 
 // What an operation gives: a result or a run-time error number.
@@ -61,133 +130,6 @@ auto outcomeOf(Call call) -> Outcome<decltype(call())> {
   } catch (const RunTimeError& error) {
     return error.number();
   }
-}
-
-// Canonical encodings spread over every exponent, with the shapes that reach
-// the corners of rounding: short significands (exact results and ties),
-// significands of all ones (carries), subnormals and zeros, both signs.
-class OperandSource {
- public:
-  explicit OperandSource(std::uint64_t seed) : random_(seed) {}
-
-  std::uint64_t next() { return random_(); }
-  int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-
-  // Each draw is its own statement, so that the sequence does not depend on
-  // the compiler's order of evaluation.
-  std::uint64_t significand() {
-    const int shape = uniform(0, 5);
-    const std::uint64_t bits = next();
-    switch (shape) {
-      case 0: {  // a few leading bits only
-        const int kept = uniform(1, 40);
-        return kIntegerBit | ((bits >> 1) & ~(~std::uint64_t{0} >> kept));
-      }
-      case 1:  // all ones from some place on
-        return ~std::uint64_t{0} << uniform(0, 63);
-      case 2:  // a power of two
-        return kIntegerBit;
-      case 3: {  // a tie-prone tail: a single bit low down
-        const int place = uniform(0, 43);
-        return kIntegerBit | (bits & ~(~std::uint64_t{0} >> 20)) | (std::uint64_t{1} << place);
-      }
-      default:
-        return kIntegerBit | bits;
-    }
-  }
-
-  // A value with the given unbiased exponent; below the normal range it turns
-  // into the subnormal of the same magnitude, truncated, or zero.
-  Bits withExponent(int exponent) {
-    const auto sign = static_cast<std::uint16_t>((next() & 1) != 0 ? 0x8000 : 0);
-    const std::uint64_t sig = significand();
-    const int biased = exponent + kBias;
-    if (biased >= 0x7FFF) return {static_cast<std::uint16_t>(sign | 0x7FFE), sig};
-    if (biased >= 1) return {static_cast<std::uint16_t>(sign | biased), sig};
-    const int shift = 1 - biased;
-    return {sign, shift >= 64 ? 0 : sig >> shift};
-  }
-
-  int anyExponent() { return uniform(-kBias - 64, kBias); }
-
-  Bits any() {
-    if (uniform(0, 63) == 0) return withExponent(-kBias - 70);  // zero
-    return withExponent(anyExponent());
-  }
-
- private:
-  std::mt19937_64 random_;
-};
-
-enum class Pairing { independent, closeExponents, nearResultLimits };
-enum class Operation { sum, product, quotient };
-
-// Pairs of operands; the near-limits pairing aims the result at the subnormal
-// range or at overflow.
-std::vector<std::pair<Bits, Bits>> operandPairs(std::uint64_t seed, int count,
-                                                Operation operation) {
-  OperandSource source(seed);
-  std::vector<std::pair<Bits, Bits>> pairs;
-  pairs.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const auto pairing = static_cast<Pairing>(i % 3);
-    int first = source.anyExponent();
-    int second = source.anyExponent();
-    if (pairing == Pairing::closeExponents) {
-      second = first + source.uniform(-70, 70);
-    } else if (pairing == Pairing::nearResultLimits) {
-      const bool low = source.uniform(0, 1) == 0;
-      const int target =
-          low ? source.uniform(-kBias - 66, -kBias + 3) : source.uniform(kBias - 2, kBias + 1);
-      if (operation == Operation::sum) {
-        first = std::min(target, kBias);
-        second = first - source.uniform(0, 3);
-      } else {
-        second = operation == Operation::quotient ? first - target : target - first;
-      }
-    }
-    Bits a = source.withExponent(first);
-    Bits b = source.withExponent(second);
-    if (source.uniform(0, 99) == 0) a.signAndExponent &= 0x8000, a.significand = 0;
-    if (source.uniform(0, 99) == 0) b.signAndExponent &= 0x8000, b.significand = 0;
-    if (source.uniform(0, 49) == 0) b = a;  // equal operands: x - x, x / x
-    pairs.emplace_back(a, b);
-  }
-  return pairs;
-}
-
-// Zeros, infinities, quiet and signalling NaNs, the range's ends and subnormals.
-const std::vector<Bits>& specialOperands() {
-  static const std::vector<Bits> values = [] {
-    std::vector<Bits> list;
-    const Bits magnitudes[] = {
-        {0x0000, 0},
-        {0x7FFF, kIntegerBit},          // infinity
-        {0x7FFF, 0xC000000000000000u},  // quiet NaN
-        {0x7FFF, 0xC000000000001234u},  // quiet NaN with a payload
-        {0x7FFF, 0x8000000000000001u},  // signalling NaN
-        {0x7FFF, 0x8000000000005678u},  // signalling NaN with a payload
-        {0x0000, 1},                    // the smallest subnormal
-        {0x0000, 0x7FFFFFFFFFFFFFFFu},  // the largest subnormal
-        {0x0001, kIntegerBit},          // the smallest normal
-        {0x7FFE, 0xFFFFFFFFFFFFFFFFu},  // the largest finite
-        {0x3FFF, kIntegerBit},          // 1
-        {0x3FFF, 0xC000000000000000u},  // 1.5
-        {0x4000, 0xFFFFFFFFFFFFFFFFu},
-        // Encodings without a value of their own: the x87 reads the first as
-        // the subnormal of that significand and rejects the others.
-        {0x0000, 0x8000000000000001u},  // pseudo-subnormal
-        {0x3FFF, 0x4000000000000000u},  // unnormal
-        {0x7FFF, 0x0000000000000000u},  // pseudo-infinity
-        {0x7FFF, 0x4000000000000001u},  // pseudo-NaN
-    };
-    for (const Bits& m : magnitudes) {
-      list.push_back(m);
-      list.push_back({static_cast<std::uint16_t>(m.signAndExponent | 0x8000), m.significand});
-    }
-    return list;
-  }();
-  return values;
 }
 
 class SoftExtendedTest : public ::testing::Test {
@@ -215,9 +157,10 @@ Corners expectSameBits(const std::vector<std::pair<Bits, Bits>>& pairs, const So
     if (expected != actual && ++mismatches <= 5) {
       ADD_FAILURE() << a << " and " << b << ": x87 " << expected << ", software " << actual;
     }
-    const int field = expected.signAndExponent & 0x7FFF;
+    const int field = expected.signAndExponent & kExtendedMaxBiased;
     if (field == 0 && expected.significand != 0) ++corners.subnormal;
-    if (field == 0x7FFF && expected.significand == kIntegerBit) ++corners.infinite;
+    if (field == kExtendedMaxBiased && expected.significand == kExtendedIntegerBit)
+      ++corners.infinite;
   }
   EXPECT_EQ(mismatches, 0);
   return corners;
@@ -272,10 +215,10 @@ TEST_F(SoftExtendedTest, DivisionRaisesTheSameFaults) {
   int mismatches = 0;
   for (int i = 0; i < 200'000; ++i) {
     const Bits a = source.uniform(0, 3) == 0
-                       ? Bits{static_cast<std::uint16_t>(source.next() & 0x8000), 0}
+                       ? Bits{static_cast<std::uint16_t>(source.next() & kExtendedSignBit), 0}
                        : source.any();
     const Bits b = source.uniform(0, 1) == 0
-                       ? Bits{static_cast<std::uint16_t>(source.next() & 0x8000), 0}
+                       ? Bits{static_cast<std::uint16_t>(source.next() & kExtendedSignBit), 0}
                        : source.any();
     const auto expected = outcomeOf([&] { return bitsOf(hard(a) / hard(b)); });
     const auto actual = outcomeOf([&] { return bitsOf(soft(a) / soft(b)); });
@@ -327,19 +270,11 @@ TEST_F(SoftExtendedTest, Binary32AndBinary64EnterExactly) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(bitsOf(SoftExtended(-2147483647 - 1)), (Bits{0xC01E, kIntegerBit}));
+  EXPECT_EQ(bitsOf(SoftExtended(-2147483647 - 1)), (Bits{0xC01E, kExtendedIntegerBit}));
 }
 
 TEST_F(SoftExtendedTest, RoundingToBinary32AndBinary64GivesTheSameBits) {
-  OperandSource source(5);
-  std::vector<Bits> values(specialOperands());
-  for (int i = 0; i < kPairs; ++i) {
-    // Aimed at the binary32 and binary64 ranges, their subnormals and beyond.
-    const int centre = i % 2 == 0 ? (source.uniform(0, 1) == 0 ? -149 : 127)
-                                  : (source.uniform(0, 1) == 0 ? -1074 : 1023);
-    values.push_back(i % 5 == 0 ? source.any()
-                                : source.withExponent(centre + source.uniform(-30, 4)));
-  }
+  const std::vector<Bits> values = roundingValues(5, kPairs);
   int mismatches = 0;
   for (const Bits& v : values) {
     const bool same = bitsOfSingle(soft(v).toSingle()) == bitsOfSingle(hard(v).toSingle()) &&
@@ -370,9 +305,11 @@ TEST_F(SoftExtendedTest, StoreAndIntegerConversionRaiseTheSameFaults) {
 
 // The distance in units of the last place between two finite values of one sign.
 std::uint64_t ulpsApart(Bits a, Bits b) {
-  if ((a.signAndExponent & 0x8000) != (b.signAndExponent & 0x8000)) return ~std::uint64_t{0};
+  if ((a.signAndExponent & kExtendedSignBit) != (b.signAndExponent & kExtendedSignBit))
+    return ~std::uint64_t{0};
   const auto key = [](Bits v) {
-    return (U128{v.signAndExponent & 0x7FFFu} << 63) | (v.significand & ~kIntegerBit);
+    return (U128{v.signAndExponent & unsigned{kExtendedMaxBiased}} << 63) |
+           (v.significand & ~kExtendedIntegerBit);
   };
   const U128 x = key(a);
   const U128 y = key(b);
@@ -406,7 +343,7 @@ TEST_F(SoftExtendedTest, Log2IsWithinAFewUlpsOfTheX87) {
       200'000,
       [&](int i) -> std::optional<Bits> {
         Bits x = i % 4 == 0 ? source.withExponent(source.uniform(-1, 0)) : source.any();
-        x.signAndExponent &= 0x7FFF;  // positive
+        x.signAndExponent &= kExtendedMaxBiased;  // positive
         if (x.significand == 0) return std::nullopt;
         return x;
       },
@@ -424,7 +361,7 @@ TEST_F(SoftExtendedTest, TwoToPowerMinusOneIsWithinAFewUlpsOfTheX87) {
         // The power function's range [0, 0.5), small arguments included.
         Bits x =
             source.withExponent(i % 4 == 0 ? source.uniform(-200, -2) : source.uniform(-3, -2));
-        x.signAndExponent &= 0x7FFF;
+        x.signAndExponent &= kExtendedMaxBiased;
         if (x.significand == 0) return std::nullopt;
         return x;
       },
@@ -463,7 +400,7 @@ TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
   int sameExponent = 0;
   for (int i = 0; i < 100'000; ++i) {
     Bits x = source.withExponent(source.uniform(-300, 300));
-    x.signAndExponent &= 0x7FFF;
+    x.signAndExponent &= kExtendedMaxBiased;
     const Bits y = source.withExponent(source.uniform(-8, 5));
     if (x.significand == 0) continue;
     const Bits hardT = bitsOf(scaledLog2(hard(x), hard(y)));
@@ -487,10 +424,10 @@ TEST_F(SoftExtendedTest, PowerIsWithinAFewUlpsOfTheX87) {
 
 // Whether the exact square (48 bits, exact in Extended) lies halfway between two Singles.
 bool halfwayBetweenSingles(SoftExtended exactSquare) {
-  const int exponent = (exactSquare.signAndExponent() & 0x7FFF) - kBias;
+  const int exponent = (exactSquare.signAndExponent() & kExtendedMaxBiased) - kExtendedExponentBias;
   const int dropped = 40 + (exponent < -126 ? -126 - exponent : 0);
   if (dropped > 64) return false;
-  if (dropped == 64) return exactSquare.significand() == kIntegerBit;
+  if (dropped == 64) return exactSquare.significand() == kExtendedIntegerBit;
   const std::uint64_t tail = exactSquare.significand() & ((std::uint64_t{1} << dropped) - 1);
   return tail == std::uint64_t{1} << (dropped - 1);
 }
@@ -525,8 +462,8 @@ TEST_F(SoftExtendedTest, StoredSquaresOfSinglesAreTheSame) {
 #else
 
 TEST(SoftExtendedTest, ComparedWithTheX87) {
-  GTEST_SKIP()
-      << "no x87 80-bit long double on this CPU: nothing to compare the software Extended with";
+  GTEST_SKIP() << "no x87 on this CPU: the software Extended is compared with the golden "
+                  "tables recorded from one";
 }
 
 #endif
