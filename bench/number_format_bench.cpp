@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "console/number_format.h"
+#include "numbers/number_format.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/number_parse.h"
+#include "numbers/number_parse.h"
 
 namespace {
 

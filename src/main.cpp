@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "app/menu.h"
-#include "console/cp437.h"
 #include "console/host_console.h"
-#include "console/output_stream.h"
-#include "console/standard_streams.h"
 #include "runtime/arithmetic.h"
 #include "runtime/program_end.h"
+#include "screen/cp437.h"
+#include "terminal/output_stream.h"
+#include "terminal/standard_streams.h"
 
 namespace {
 

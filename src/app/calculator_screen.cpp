@@ -1,8 +1,8 @@
 #include "app/calculator_screen.h"
 
 #include "app/frame.h"
-#include "console/number_format.h"
-#include "console/prompted_input.h"
+#include "input/prompted_input.h"
+#include "numbers/number_format.h"
 #include "runtime/arithmetic.h"
 
 namespace keldrane {

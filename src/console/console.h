@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "console/keyboard.h"
-#include "console/printer_copy.h"
-#include "console/text_screen.h"
+#include "input/keyboard.h"
+#include "input/printer_copy.h"
 #include "runtime/program_end.h"
+#include "screen/text_screen.h"
 
 namespace keldrane {
 

@@ -5,8 +5,8 @@
 
 #include <exception>
 
-#include "console/terminal_sequences.h"
-#include "console/terminal_signals.h"
+#include "terminal/terminal_sequences.h"
+#include "terminal/terminal_signals.h"
 
 namespace keldrane {
 namespace {
