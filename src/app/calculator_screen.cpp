@@ -2,8 +2,8 @@
 
 #include "app/frame.h"
 #include "input/prompted_input.h"
-#include "numbers/number_format.h"
 #include "runtime/arithmetic.h"
+#include "screen/number_printing.h"
 
 namespace keldrane {
 namespace {

@@ -8,23 +8,9 @@
 #include <utility>
 
 #include "screen/text_screen.h"
+#include "terminal/printer_device.h"
 
 namespace keldrane {
-
-// Where the printer copy goes. A device that cannot take the bytes drops them:
-// a printer never stops the program.
-class PrinterDevice {
- public:
-  virtual ~PrinterDevice() = default;
-  virtual void write(std::string_view bytes) = 0;
-};
-
-using PrinterOpener = std::function<std::unique_ptr<PrinterDevice>()>;
-
-// The standard printer: the file named by KELDRANE_PRINTER (appended to) when
-// that is set, otherwise a job for the lp spooler when it can be started,
-// otherwise none (nullptr), and the copy is dropped.
-std::unique_ptr<PrinterDevice> openStandardPrinter();
 
 // The printer copy: a tap between the screen and its display. Everything the
 // screen reports goes on to the display; while the copy is on, every character

@@ -74,7 +74,7 @@ class EchoOnly {
 // update: what it changes reaches the console in one paint.
 class LineEditSession {
  public:
-  explicit LineEditSession(Console& console)
+  explicit LineEditSession(InputConsole& console)
       : console_(&console),
         screen_(&console.screen()),
         keyboard_(&console.keyboard()),
@@ -188,7 +188,7 @@ class LineEditSession {
     raiseRunTimeError(ErrorNumber::inputPastEndOfFile);
   }
 
-  Console* console_;
+  InputConsole* console_;
   TextScreen* screen_;
   Keyboard* keyboard_;
   bool byteStream_;
@@ -214,11 +214,11 @@ ItemReading readItem(const Text& line, ItemKind kind) {
   return kind == ItemKind::single ? readSingle(line) : readText(line);
 }
 
-Text editLine(Console& console) {
+Text editLine(InputConsole& console) {
   return LineEditSession(console).run();
 }
 
-InputValue promptedInput(Console& console, const Text& prompt, ItemKind kind) {
+InputValue promptedInput(InputConsole& console, const Text& prompt, ItemKind kind) {
   TextScreen& screen = console.screen();
   for (;;) {
     screen.writeText(prompt);
@@ -232,11 +232,11 @@ InputValue promptedInput(Console& console, const Text& prompt, ItemKind kind) {
   }
 }
 
-Single promptForSingle(Console& console, const Text& prompt) {
+Single promptForSingle(InputConsole& console, const Text& prompt) {
   return std::get<Single>(promptedInput(console, prompt, ItemKind::single));
 }
 
-Text promptForText(Console& console, const Text& prompt) {
+Text promptForText(InputConsole& console, const Text& prompt) {
   return std::get<Text>(promptedInput(console, prompt, ItemKind::text));
 }
 

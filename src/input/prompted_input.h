@@ -3,7 +3,7 @@
 #include <optional>
 #include <variant>
 
-#include "console/console.h"
+#include "input/input_console.h"
 #include "runtime/extended.h"
 #include "runtime/text.h"
 
@@ -27,13 +27,13 @@ ItemReading readItem(const Text& line, ItemKind kind);
 
 // The prompt, "?" and a blank at the cursor, one edited line, then the value;
 // a refused entry gets "Redo from start" on the rows below and is asked for again.
-InputValue promptedInput(Console& console, const Text& prompt, ItemKind kind);
-Single promptForSingle(Console& console, const Text& prompt);
-Text promptForText(Console& console, const Text& prompt);
+InputValue promptedInput(InputConsole& console, const Text& prompt, ItemKind kind);
+Single promptForSingle(InputConsole& console, const Text& prompt);
+Text promptForText(InputConsole& console, const Text& prompt);
 
 // The line editor: returns the finished line (at most 255 characters). Ctrl+C
 // and Ctrl+Break end the program through stopOnBreak; the end of redirected
 // standard input raises "Input past end of file".
-Text editLine(Console& console);
+Text editLine(InputConsole& console);
 
 }  // namespace keldrane

@@ -171,13 +171,6 @@ int lengthOf(const char* text) {
   return length;
 }
 
-Text withTrailingBlank(Single value) {
-  NumberTextBuffer buffer;
-  std::size_t length = formatNumberInto(value, buffer);
-  buffer[length++] = ' ';
-  return Text(buffer.data(), length);
-}
-
 }  // namespace
 
 std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer) {
@@ -204,14 +197,6 @@ Text formatNumber(Single value) {
   NumberTextBuffer buffer;
   const std::size_t length = formatNumberInto(value, buffer);
   return Text(buffer.data(), length);
-}
-
-void printNumber(TextScreen& screen, Single value) {
-  screen.printText(withTrailingBlank(value));
-}
-
-void printNumberLine(TextScreen& screen, Single value) {
-  screen.printLine(withTrailingBlank(value));
 }
 
 }  // namespace keldrane

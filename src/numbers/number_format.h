@@ -5,7 +5,6 @@
 
 #include "runtime/extended.h"
 #include "runtime/text.h"
-#include "screen/text_screen.h"
 
 namespace keldrane {
 
@@ -20,11 +19,5 @@ using NumberTextBuffer = std::array<char, 14>;
 // formatNumber without allocation: writes the text to the start of buffer and
 // returns its length (at most 13).
 std::size_t formatNumberInto(Single value, NumberTextBuffer& buffer);
-
-// printText of the number's text followed by one blank; the line continues.
-void printNumber(TextScreen& screen, Single value);
-
-// printLine of the number's text followed by one blank.
-void printNumberLine(TextScreen& screen, Single value);
 
 }  // namespace keldrane

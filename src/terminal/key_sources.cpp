@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 enum class ReadResult { drained, more, ended };
 
 // A byte is at most one key.
-constexpr std::size_t kReadChunk = Keyboard::kLargestArrival;
+constexpr std::size_t kReadChunk = KeySource::kLargestArrival;
 
 int pollTimeout(milliseconds timeout) {
   if (timeout.count() < 0) return -1;

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "input/keyboard.h"
 #include "keys/key_decoder.h"
+#include "keys/key_source.h"
 #include "screen/text_screen.h"
 
 namespace keldrane {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "input/printer_copy.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
