@@ -233,7 +233,8 @@ class TypistKeySource final : public KeySource {
   void add(std::uint8_t character, std::uint8_t scanCode = 0) {
     keys_.push_back(KeyPress{character, scanCode});
   }
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     Arrivals arrivals;
     if (arrived_) arrivals.keys.push_back(*arrived_);
     arrived_.reset();

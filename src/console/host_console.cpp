@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::chrono::milliseconds kCursorReplyTimeout{300};
 
+// Keys typed on a terminal that only shows the screen (standard input is
+// redirected) are nobody's.
+class DroppedKeys final : public KeyReceiver {
+ public:
+  void receiveKey(KeyPress) override {}
+  void receivePauseRequest() override {}
+  void receivePrinterCopyRequest() override {}
+};
+
 int openControllingTerminal() {
   return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
@@ -46,6 +55,8 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
     byteKeys_.emplace(STDIN_FILENO);
   }
   if (!flags.outputIsConsole) stream_.emplace(outputFd);
+  KeySource& source = terminalKeys_ ? static_cast<KeySource&>(*terminalKeys_) : *byteKeys_;
+  keyboard_ = std::make_unique<Keyboard>(source);
 
   screen_ = std::make_unique<TextScreen>(askCursorPosition());
   if (terminal_) terminal_->attach(*screen_);
@@ -56,8 +67,6 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
     if (terminalKeys_) terminalKeys_->setWakeup(wakeup);
     if (byteKeys_) byteKeys_->setWakeup(wakeup);
   }
-  KeySource& source = terminalKeys_ ? static_cast<KeySource&>(*terminalKeys_) : *byteKeys_;
-  keyboard_ = std::make_unique<Keyboard>(source);
   console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);
   // The screen reports to the terminal through the console's printer copy.
   console_->connectDisplay(terminal_ ? &*terminal_ : nullptr);
@@ -75,11 +84,16 @@ HostConsole::~HostConsole() {
 CursorPosition HostConsole::askCursorPosition() {
   if (!terminal_) return CursorPosition{1, 1};
   std::optional<TerminalKeySource> probe;
+  DroppedKeys dropped;
   TerminalKeySource* keys = terminalKeys();
-  if (keys == nullptr) keys = &probe.emplace(terminal_->inputFd());
+  KeyReceiver* typed = keyboard_.get();
+  if (keys == nullptr) {
+    keys = &probe.emplace(terminal_->inputFd());
+    typed = &dropped;
+  }
   // A terminal that does not know the kitty query ignores it.
   writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
-  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout);
+  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout, *typed);
   if (keys == terminalKeys()) terminal_->enableKeyModes(keys->kittyProtocolOffered());
   return cursor.value_or(CursorPosition{1, 1});
 }

@@ -11,11 +11,19 @@ void Keyboard::gather() {
   // Back-pressure: what waits beyond this stays with the source (the pipe,
   // the file, the terminal) until the queue has room; nothing is dropped.
   if (queue_.size() >= kReadAheadThreshold) return;
-  KeySource::Arrivals arrivals = source_->collect();
-  queue_.insert(queue_.end(), arrivals.keys.begin(), arrivals.keys.end());
-  if (arrivals.pauseRequests > 0) pauseRequested_ = true;
-  // Each request is a single mark: presses before it is acted on count once.
-  if (arrivals.printerCopyRequests > 0) printerCopyRequested_ = true;
+  source_->collect(*this);
+}
+
+KeyboardEvent Keyboard::next(std::chrono::milliseconds timeout) {
+  for (bool waited = false;; waited = true) {
+    gather();
+    if (!queue_.empty()) return queue_.pop();
+    if (source_->atEnd()) return InputEnded{};
+    if (std::exchange(printerCopyRequested_, false)) return PrinterCopyRequested{};
+    if (std::exchange(pauseRequested_, false)) return PauseRequested{};
+    if (waited && timeout.count() >= 0) return NoInputYet{};
+    source_->waitForInput(timeout);
+  }
 }
 
 KeyText Keyboard::pollKey() {
@@ -24,8 +32,7 @@ KeyText Keyboard::pollKey() {
     if (source_->atEnd()) endProgram();
     return {};
   }
-  KeyPress key = queue_.front();
-  queue_.pop_front();
+  KeyPress key = queue_.pop();
   if (source_->isByteStream()) return KeyText(1, static_cast<char>(key.character));
   return keyTextOf(key);
 }
@@ -35,14 +42,15 @@ bool Keyboard::keyWaiting() {
   return !queue_.empty();
 }
 
+std::optional<KeyPress> Keyboard::takeKey() {
+  gather();
+  if (queue_.empty()) return std::nullopt;
+  return queue_.pop();
+}
+
 std::optional<KeyPress> Keyboard::waitKey() {
   for (;;) {
-    gather();
-    if (!queue_.empty()) {
-      KeyPress key = queue_.front();
-      queue_.pop_front();
-      return key;
-    }
+    if (std::optional<KeyPress> key = takeKey()) return key;
     if (source_->atEnd()) return std::nullopt;
     source_->waitForInput(std::chrono::milliseconds{-1});
   }
@@ -58,16 +66,6 @@ void Keyboard::discardTypeAhead() {
     queue_.clear();
     gather();
   } while (!queue_.empty());
-}
-
-bool Keyboard::takePauseRequest() {
-  gather();
-  return std::exchange(pauseRequested_, false);
-}
-
-bool Keyboard::takePrinterCopyRequest() {
-  gather();
-  return std::exchange(printerCopyRequested_, false);
 }
 
 bool Keyboard::atEnd() {
@@ -97,15 +95,13 @@ void ScriptKeySource::addText(const Text& text) {
   for (char c : text) keys_.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
 }
 
-KeySource::Arrivals ScriptKeySource::collect() {
-  Arrivals arrivals;
-  auto end = keys_.begin() +
-             static_cast<std::ptrdiff_t>(std::min(keys_.size(), Keyboard::kLargestArrival));
-  arrivals.keys.assign(keys_.begin(), end);
-  keys_.erase(keys_.begin(), end);
-  arrivals.pauseRequests = std::exchange(pauseRequests_, 0);
-  arrivals.printerCopyRequests = std::exchange(printerCopyRequests_, 0);
-  return arrivals;
+void ScriptKeySource::collect(KeyReceiver& receiver) {
+  for (std::size_t i = 0; i < kLargestArrival && !keys_.empty(); ++i) {
+    receiver.receiveKey(keys_.front());
+    keys_.pop_front();
+  }
+  for (; pauseRequests_ > 0; --pauseRequests_) receiver.receivePauseRequest();
+  for (; printerCopyRequests_ > 0; --printerCopyRequests_) receiver.receivePrinterCopyRequest();
 }
 
 }  // namespace keldrane

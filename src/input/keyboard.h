@@ -3,16 +3,28 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <variant>
 #include <vector>
 
+#include "input/key_queue.h"
 #include "keys/key_press.h"
 #include "keys/key_source.h"
 #include "runtime/text.h"
 
 namespace keldrane {
 
+// What a wait on the keyboard yields: the oldest key; a request made with a
+// key that never reaches the queue (Pause, Ctrl+PrtSc), once no key is queued;
+// the end of the keys; or nothing before the timeout passed.
+struct PauseRequested {};
+struct PrinterCopyRequested {};
+struct InputEnded {};
+struct NoInputYet {};
+using KeyboardEvent =
+    std::variant<KeyPress, PauseRequested, PrinterCopyRequested, InputEnded, NoInputYet>;
+
 // The keyboard queue and the two pending requests.
-class Keyboard {
+class Keyboard final : public KeyReceiver {
  public:
   // The source is asked for more only while fewer keys than this wait.
   static constexpr std::size_t kReadAheadThreshold = 1024;
@@ -22,7 +34,13 @@ class Keyboard {
   static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + kLargestArrival;
 
   // A keyboard that takes its keys and requests from the source, which must outlive it.
-  explicit Keyboard(KeySource& source) : source_(&source) {}
+  explicit Keyboard(KeySource& source) : source_(&source), queue_(kQueueBound) {}
+
+  // The next event, in this order: a queued key; the end, when no key is
+  // queued and none will come; the printer-copy request; the pause request.
+  // Waits while there is none, at most the timeout (a negative one waits
+  // without limit); NoInputYet when a wait ended with nothing.
+  KeyboardEvent next(std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});
 
   // The oldest waiting key as a KeyText; the empty text when none waits. Never
   // waits. When no key waits and none will ever come, the program ends normally.
@@ -30,7 +48,10 @@ class Keyboard {
 
   // Whether a key waits in the queue (after gathering what has arrived).
   bool keyWaiting();
-  // The oldest key; waits for one. Empty when no key will ever come.
+  // The oldest queued key, without waiting; empty when none is queued.
+  std::optional<KeyPress> takeKey();
+  // The oldest key; waits for one, leaving the requests pending. Empty when no
+  // key will ever come.
   std::optional<KeyPress> waitKey();
   // Blocks until a key may be waiting or the timeout passes (a negative one waits
   // without limit), so that poll loops use no CPU; returns at once when a key waits.
@@ -38,21 +59,26 @@ class Keyboard {
   // Drops every key typed so far.
   void discardTypeAhead();
 
-  // Whether a pause was requested since the last call, clearing the request.
-  bool takePauseRequest();
-  // Whether the printer copy was asked to switch since the last call, clearing the request.
-  bool takePrinterCopyRequest();
+  // A pause request gathered so far counts for nothing (one made during a pause).
+  void forgetPauseRequest() { pauseRequested_ = false; }
+
   // Whether the keys come from redirected standard input, one byte per key.
   bool isByteStream() const { return source_->isByteStream(); }
   // Whether no key waits in the queue and none will ever come again.
   bool atEnd();
   std::size_t queuedKeys() const { return queue_.size(); }
 
+  // KeyReceiver: where the source puts what arrived. Each request is a single
+  // mark: presses before it is acted on count once.
+  void receiveKey(KeyPress key) override { queue_.push(key); }
+  void receivePauseRequest() override { pauseRequested_ = true; }
+  void receivePrinterCopyRequest() override { printerCopyRequested_ = true; }
+
  private:
   void gather();
 
   KeySource* source_;
-  std::deque<KeyPress> queue_;
+  KeyQueue queue_;
   bool pauseRequested_ = false;
   bool printerCopyRequested_ = false;
 };
@@ -77,8 +103,8 @@ class ScriptKeySource : public KeySource {
   // Makes the next collect report one more pause or printer-copy request.
   void addPauseRequest() { pauseRequests_ += 1; }
   void addPrinterCopyRequest() { printerCopyRequests_ += 1; }
-  // Hands over every scripted key and request at once.
-  Arrivals collect() override;
+  // Hands over the scripted keys, at most kLargestArrival at a time, and every request.
+  void collect(KeyReceiver& receiver) override;
   // Returns at once: a script has nothing to wait for.
   void waitForInput(std::chrono::milliseconds) override {}
   // Whether every scripted key has been handed over.

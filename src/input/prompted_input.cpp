@@ -1,5 +1,9 @@
 #include "input/prompted_input.h"
 
+#include <optional>
+#include <utility>
+#include <variant>
+
 #include "input/line_editor.h"
 #include "input/line_field.h"
 #include "numbers/number_parse.h"
@@ -116,44 +120,49 @@ class LineEditSession {
   }
 
   // The next key. A queued key is taken at once; otherwise the editor waits
-  // with the cursor shown at the edit position, and acts on the pending
-  // requests while nothing is queued. The wait ends the screen update of the
-  // keys before it, and the key taken begins one.
+  // with the cursor shown at the edit position. The wait ends the screen
+  // update of the keys before it, and the key taken begins one.
   std::optional<KeyPress> nextKey() {
-    if (keyboard_->keyWaiting()) {
+    if (std::optional<KeyPress> key = keyboard_->takeKey()) {
       if (!keyUpdate_) keyUpdate_.emplace(*screen_);
-      return keyboard_->waitKey();
+      return key;
     }
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
     keyUpdate_.reset();
-    while (!keyboard_->keyWaiting() && !keyboard_->atEnd()) {
-      if (keyboard_->takePrinterCopyRequest()) {
-        console_->printerCopy().toggle();
-      } else if (keyboard_->takePauseRequest()) {
-        pause();
-      } else {
-        keyboard_->waitForInput();
-      }
-    }
-    std::optional<KeyPress> key = keyboard_->waitKey();
+    std::optional<KeyPress> key = awaitKey();
     keyUpdate_.emplace(*screen_);
     screen_->setCursorShape(CursorShape::hidden);
     return key;
   }
 
-  // No key is taken while paused; the key that ends the pause is dropped. The
-  // pause key itself never reaches the queue, so pressing it again changes
-  // nothing; Insert, a lock key on the PC, is dropped and the pause goes on.
-  void pause() {
+  // Waits for a key, acting on the requests that come while none is queued.
+  // No key is taken while paused: the key that ends the pause is dropped, and
+  // the pause key itself never reaches the queue, so pressing it again changes
+  // nothing; Insert, a lock key on the PC, is dropped and the pause goes on. A
+  // printer-copy request made during the pause is acted on after it.
+  std::optional<KeyPress> awaitKey() {
+    bool paused = false;
+    bool copyRequested = false;
     for (;;) {
-      keyboard_->takePauseRequest();
-      if (keyboard_->keyWaiting()) {
-        std::optional<KeyPress> key = keyboard_->waitKey();
-        if (key && isInsertKey(*key)) continue;
-        return;
+      const KeyboardEvent event = keyboard_->next();
+      if (const KeyPress* key = std::get_if<KeyPress>(&event)) {
+        if (!paused) return *key;
+        if (isInsertKey(*key)) continue;
+        // Whatever came with the key that ended the pause came during it.
+        paused = false;
+        keyboard_->forgetPauseRequest();
+        if (std::exchange(copyRequested, false)) keyboard_->receivePrinterCopyRequest();
+      } else if (std::holds_alternative<InputEnded>(event)) {
+        return std::nullopt;
+      } else if (std::holds_alternative<PrinterCopyRequested>(event)) {
+        if (paused) {
+          copyRequested = true;
+        } else {
+          console_->printerCopy().toggle();
+        }
+      } else if (std::holds_alternative<PauseRequested>(event)) {
+        paused = true;
       }
-      if (keyboard_->atEnd()) return;
-      keyboard_->waitForInput();
     }
   }
 

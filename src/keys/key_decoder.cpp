@@ -269,8 +269,12 @@ milliseconds KeyDecoder::timeUntilFlush() const {
 }
 
 DecodedInput KeyDecoder::takeInput() {
-  DecodedInput input = decoded_.front();
-  decoded_.pop_front();
+  DecodedInput input = decoded_[taken_++];
+  // Emptied, the buffer is used again from its start with the room it has.
+  if (taken_ == decoded_.size()) {
+    decoded_.clear();
+    taken_ = 0;
+  }
   return input;
 }
 

@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "keys/key_press.h"
 
@@ -63,7 +63,7 @@ class KeyDecoder {
   // How long until the partial sequence counts as complete.
   std::chrono::milliseconds timeUntilFlush() const;
 
-  bool hasInput() const { return !decoded_.empty(); }
+  bool hasInput() const { return taken_ < decoded_.size(); }
   DecodedInput takeInput();  // the oldest; requires hasInput()
 
  private:
@@ -83,7 +83,8 @@ class KeyDecoder {
 
   std::string partial_;
   std::chrono::milliseconds partialAge_{0};
-  std::deque<DecodedInput> decoded_;
+  std::vector<DecodedInput> decoded_;  // the oldest not yet taken at taken_
+  std::size_t taken_ = 0;
   std::uint8_t eraseByte_ = 0x7F;
   bool cursorReportExpected_ = false;
   bool inPaste_ = false;

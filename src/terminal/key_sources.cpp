@@ -86,14 +86,14 @@ void TerminalKeySource::readAvailable() {
   moreWaiting_ = result == ReadResult::more;
 }
 
-void TerminalKeySource::drainDecoder() {
+void TerminalKeySource::drainDecoder(KeyReceiver& receiver) {
   while (decoder_.hasInput()) {
     const DecodedInput input = decoder_.takeInput();
     if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
-      pending_.keys.push_back(pressed->key);
-      if (pressed->printerCopy) pending_.printerCopyRequests += 1;
+      receiver.receiveKey(pressed->key);
+      if (pressed->printerCopy) receiver.receivePrinterCopyRequest();
     } else if (std::holds_alternative<PauseRequest>(input)) {
-      pending_.pauseRequests += 1;
+      receiver.receivePauseRequest();
     } else if (const auto* report = std::get_if<CursorReport>(&input)) {
       cursorReport_ = CursorPosition{report->row, report->column};
     } else if (std::holds_alternative<KittyFlags>(input)) {
@@ -102,13 +102,10 @@ void TerminalKeySource::drainDecoder() {
   }
 }
 
-KeySource::Arrivals TerminalKeySource::collect() {
+void TerminalKeySource::collect(KeyReceiver& receiver) {
   if (!ended_) readAvailable();
   if (!moreWaiting_) ageDecoder();
-  drainDecoder();
-  Arrivals arrivals = std::move(pending_);
-  pending_ = Arrivals{};
-  return arrivals;
+  drainDecoder(receiver);
 }
 
 void TerminalKeySource::waitForInput(milliseconds timeout) {
@@ -120,14 +117,15 @@ void TerminalKeySource::waitForInput(milliseconds timeout) {
   waitForReadable(inputFd_, wakeup_, timeout);
 }
 
-std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds timeout) {
+std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds timeout,
+                                                                   KeyReceiver& keys) {
   decoder_.expectCursorReport();
   cursorReport_.reset();
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!cursorReport_ && !ended_) {
     readAvailable();
     if (!moreWaiting_) ageDecoder();
-    drainDecoder();
+    drainDecoder(keys);
     if (cursorReport_) break;
     auto left =
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -138,14 +136,12 @@ std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds 
   return cursorReport_;
 }
 
-KeySource::Arrivals ByteStreamKeySource::collect() {
-  Arrivals arrivals;
-  if (ended_) return arrivals;
-  ReadResult result = readWithoutWaiting(inputFd_, [&arrivals](std::string_view bytes) {
-    for (char byte : bytes) arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(byte), 0});
+void ByteStreamKeySource::collect(KeyReceiver& receiver) {
+  if (ended_) return;
+  ReadResult result = readWithoutWaiting(inputFd_, [&receiver](std::string_view bytes) {
+    for (char byte : bytes) receiver.receiveKey(KeyPress{static_cast<std::uint8_t>(byte), 0});
   });
   ended_ = result == ReadResult::ended;
-  return arrivals;
 }
 
 void ByteStreamKeySource::waitForInput(milliseconds timeout) {

@@ -17,34 +17,35 @@ struct Wakeup {
   std::function<void()> onWake;
 };
 
-// Keys from the terminal: its bytes through the KeyDecoder, read without
-// blocking, one buffer per collect; waiting is a poll() on the terminal, so an
-// idle program uses no CPU.
+// Keys from the terminal: its bytes through the KeyDecoder straight to the
+// receiver, read without blocking, one buffer per collect; waiting is a poll()
+// on the terminal, so an idle program uses no CPU.
 class TerminalKeySource final : public KeySource {
  public:
   explicit TerminalKeySource(int inputFd, std::uint8_t eraseByte = 0x7F);
 
-  Arrivals collect() override;
+  void collect(KeyReceiver& receiver) override;
   void waitForInput(std::chrono::milliseconds timeout) override;
   bool atEnd() const override { return ended_; }
 
   void setWakeup(Wakeup wakeup) { wakeup_ = std::move(wakeup); }
 
   // Asks for the terminal's cursor position (CSI 6n must already be written)
-  // and waits for the reply at most the timeout; keys that arrive meanwhile stay queued.
-  std::optional<CursorPosition> awaitCursorReport(std::chrono::milliseconds timeout);
+  // and waits for the reply at most the timeout; keys that arrive meanwhile
+  // go to the receiver.
+  std::optional<CursorPosition> awaitCursorReport(std::chrono::milliseconds timeout,
+                                                  KeyReceiver& keys);
   // The kitty keyboard protocol answered the query.
   bool kittyProtocolOffered() const { return kittyOffered_; }
 
  private:
   void readAvailable();
-  void drainDecoder();
+  void drainDecoder(KeyReceiver& receiver);
   void ageDecoder();
 
   int inputFd_;
   Wakeup wakeup_;
   KeyDecoder decoder_;
-  Arrivals pending_;
   std::optional<CursorPosition> cursorReport_;
   bool kittyOffered_ = false;
   bool ended_ = false;
@@ -53,12 +54,12 @@ class TerminalKeySource final : public KeySource {
 };
 
 // Redirected standard input: one byte per key, every byte unchanged, scan code
-// 0, one buffer per collect.
+// 0, one buffer per collect handed straight to the receiver.
 class ByteStreamKeySource final : public KeySource {
  public:
   explicit ByteStreamKeySource(int inputFd) : inputFd_(inputFd) {}
 
-  Arrivals collect() override;
+  void collect(KeyReceiver& receiver) override;
   void waitForInput(std::chrono::milliseconds timeout) override;
   bool atEnd() const override { return ended_; }
   bool isByteStream() const override { return true; }

@@ -160,7 +160,8 @@ class GroupedKeySource : public KeySource {
     }
   }
 
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     Arrivals arrivals;
     if (released_) {
       arrivals.keys = released_->keys;

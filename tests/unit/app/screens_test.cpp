@@ -298,7 +298,8 @@ TEST(ContinuePrompt, WaitsForAKey) {
 // notes how often it was asked in between.
 class LateKeySource : public KeySource {
  public:
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     ++collects;
     Arrivals arrivals;
     if ((waits >= 3 || collects > 1000) && !delivered) {

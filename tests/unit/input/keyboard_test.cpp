@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "runtime/program_end.h"
@@ -28,7 +29,8 @@ class FedKeySource : public KeySource {
   void requestPrinterCopy() { arrivals_.printerCopyRequests += 1; }
   void end() { ended_ = true; }
 
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     Arrivals arrived = std::move(arrivals_);
     arrivals_ = Arrivals{};
     return arrived;
@@ -158,24 +160,46 @@ TEST(ByteStreamTest, APollAtTheEndOfTheInputEndsTheProgramNormally) {
 
 // ---- the pending requests
 
+// What the next event is, without waiting.
+template <class Event>
+bool nextIs(Keyboard& keyboard) {
+  return std::holds_alternative<Event>(keyboard.next(std::chrono::milliseconds{0}));
+}
+
 TEST(PendingRequestTest, EachRequestIsASingleMark) {
   FedKeySource source;
   Keyboard keyboard(source);
   source.requestPause();
   source.requestPause();
-  EXPECT_TRUE(keyboard.takePauseRequest());
-  EXPECT_FALSE(keyboard.takePauseRequest());
-  EXPECT_FALSE(keyboard.takePrinterCopyRequest());
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+  EXPECT_TRUE(nextIs<NoInputYet>(keyboard));
 
   source.requestPrinterCopy();
   source.requestPrinterCopy();
   EXPECT_EQ(keyboard.pollKey(), "");  // a request is no key
-  EXPECT_TRUE(keyboard.takePrinterCopyRequest());
-  EXPECT_FALSE(keyboard.takePrinterCopyRequest());
-  EXPECT_FALSE(keyboard.takePauseRequest());
+  EXPECT_TRUE(nextIs<PrinterCopyRequested>(keyboard));
+  EXPECT_TRUE(nextIs<NoInputYet>(keyboard));
 
   source.requestPause();  // a new request after it was taken counts again
-  EXPECT_TRUE(keyboard.takePauseRequest());
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+}
+
+TEST(KeyboardEventTest, KeysComeBeforeTheEndAndTheEndBeforeTheRequests) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  source.requestPause();
+  source.requestPrinterCopy();
+  source.typeText("a");
+  KeyboardEvent first = keyboard.next();
+  ASSERT_TRUE(std::holds_alternative<KeyPress>(first));
+  EXPECT_EQ(std::get<KeyPress>(first).character, 'a');
+  EXPECT_TRUE(nextIs<PrinterCopyRequested>(keyboard));
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+
+  source.requestPause();
+  source.end();
+  EXPECT_TRUE(nextIs<InputEnded>(keyboard));
+  EXPECT_TRUE(nextIs<InputEnded>(keyboard));
 }
 
 TEST(DiscardTypeAheadTest, DropsTheKeysTypedSoFarOnly) {
@@ -220,7 +244,8 @@ TEST(CompareTextTest, ComparesUnsignedBytesThenLengths) {
 // time, numbered so that a lost or reordered key shows.
 class EndlessKeySource : public KeySource {
  public:
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     Arrivals arrivals;
     for (std::size_t i = 0; i < Keyboard::kLargestArrival; ++i) {
       arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(next_++ % 256), 0});

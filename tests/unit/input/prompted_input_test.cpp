@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "console/console.h"
@@ -51,7 +52,8 @@ class RecordingDisplay : public ScreenListener {
 class StagedKeySource : public KeySource {
  public:
   explicit StagedKeySource(std::vector<Arrivals> stages) : stages_(std::move(stages)) {}
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     if (delivered_ || next_ >= stages_.size()) return {};
     delivered_ = true;
     return stages_[next_];
@@ -602,11 +604,11 @@ TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
 TEST(EditLineTest, APauseRequestWaitsWhileKeysAreQueued) {
   KeySource::Arrivals keysAndPause = keysOf("12", {kEnter});
   keysAndPause.pauseRequests = 1;
-  StagedKeySource source({keysAndPause});
+  StagedKeySource source({keysAndPause, KeySource::Arrivals{}});
   Headless h(source);
   h.screen.moveCursor(10, 10);
   EXPECT_EQ(editLine(h.console), "12");
-  EXPECT_TRUE(h.keyboard.takePauseRequest());
+  EXPECT_TRUE(std::holds_alternative<PauseRequested>(h.keyboard.next()));
 }
 
 // Records what reaches the printer, and how often it was opened.
