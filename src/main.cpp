@@ -17,6 +17,7 @@
 #include "runtime/program_end.h"
 #include "screen/cp437.h"
 #include "terminal/output_stream.h"
+#include "terminal/posix.h"
 #include "terminal/standard_streams.h"
 
 namespace {
@@ -47,7 +48,8 @@ void echoNo87(int outputFd, bool toTerminal) {
 int reportOutputError(const OutputError& error) {
   std::string message =
       std::string("keldrane: standard output: ") + std::strerror(error.error()) + "\n";
-  writeAll(STDERR_FILENO, message);
+  // Standard error failing too leaves the exit status to tell.
+  [[maybe_unused]] bool reported = writeAll(STDERR_FILENO, message);
   return kWriteErrorExitStatus;
 }
 
@@ -84,7 +86,8 @@ int runOnHostConsole(ConsoleFlags flags, int outputFd) {
 
 int main() {
   StandardStreams streams = makeStandardStreamsValid();
-  ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+  ConsoleFlags flags{posix::isTerminal(STDIN_FILENO).value == 1,
+                     posix::isTerminal(STDOUT_FILENO).value == 1};
   try {
     echoNo87(streams.outputFd(), flags.outputIsConsole);
     applyArithmeticSettings();

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "terminal/posix.h"
 #include "terminal/terminal_sequences.h"
 #include "terminal/terminal_signals.h"
 
@@ -22,8 +23,10 @@ class DroppedKeys final : public KeyReceiver {
   void receivePrinterCopyRequest() override {}
 };
 
+// -1 when the program has no controlling terminal.
 int openControllingTerminal() {
-  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  posix::Result opened = posix::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return opened.ok() ? static_cast<int>(opened.value) : -1;
 }
 
 }  // namespace
@@ -78,7 +81,9 @@ HostConsole::~HostConsole() {
     handBack();
   } catch (const OutputError&) {
   }
-  if (ownedTerminalFd_ >= 0) close(ownedTerminalFd_);
+  // The terminal has had every byte by now: a failing close loses nothing.
+  if (ownedTerminalFd_ >= 0) [[maybe_unused]]
+    posix::Result closed = posix::close(ownedTerminalFd_);
 }
 
 CursorPosition HostConsole::askCursorPosition() {
@@ -92,7 +97,9 @@ CursorPosition HostConsole::askCursorPosition() {
     typed = &dropped;
   }
   // A terminal that does not know the kitty query ignores it.
-  writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
+  // Unsent, the queries go unanswered: the cursor is taken to be at the top.
+  [[maybe_unused]] bool sent =
+      writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
   std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout, *typed);
   if (keys == terminalKeys()) terminal_->enableKeyModes(keys->kittyProtocolOffered());
   return cursor.value_or(CursorPosition{1, 1});

@@ -1,12 +1,11 @@
 #include "terminal/key_sources.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <variant>
+
+#include "terminal/posix.h"
 
 namespace keldrane {
 namespace {
@@ -28,8 +27,9 @@ int pollTimeout(milliseconds timeout) {
 void waitForReadable(int fd, const Wakeup& wakeup, milliseconds timeout) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {wakeup.fd, POLLIN, 0}};
   nfds_t count = wakeup.fd >= 0 ? 2 : 1;
-  int result = poll(fds, count, pollTimeout(timeout));
-  if (result > 0 && count == 2 && (fds[1].revents & POLLIN) != 0 && wakeup.onWake) {
+  // A failed wait returns at once: the next read finds out what is wrong.
+  posix::Result result = posix::poll(fds, count, pollTimeout(timeout));
+  if (result.value > 0 && count == 2 && (fds[1].revents & POLLIN) != 0 && wakeup.onWake) {
     wakeup.onWake();
   }
 }
@@ -43,17 +43,17 @@ ReadResult readWithoutWaiting(int fd, Take take) {
   char buffer[kReadChunk];
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
-    int count = poll(&ready, 1, 0);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return ReadResult::ended;
-    if (count == 0) return ReadResult::drained;
+    posix::Result count = posix::poll(&ready, 1, 0);
+    if (!count.ok()) return ReadResult::ended;
+    if (count.value == 0) return ReadResult::drained;
     if ((ready.revents & POLLNVAL) != 0) return ReadResult::ended;
     if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return ReadResult::drained;
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return ReadResult::ended;
-    take(std::string_view(buffer, static_cast<std::size_t>(got)));
-    return static_cast<std::size_t>(got) < sizeof buffer ? ReadResult::drained : ReadResult::more;
+    posix::Result got = posix::read(fd, buffer, sizeof buffer);
+    if (got.failedWith(EAGAIN)) continue;
+    if (!got.ok() || got.value == 0) return ReadResult::ended;
+    const auto size = static_cast<std::size_t>(got.value);
+    take(std::string_view(buffer, size));
+    return size < sizeof buffer ? ReadResult::drained : ReadResult::more;
   }
 }
 
@@ -131,7 +131,8 @@ std::optional<CursorPosition> TerminalKeySource::awaitCursorReport(milliseconds 
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd ready{inputFd_, POLLIN, 0};
-    poll(&ready, 1, pollTimeout(left));
+    // A wait that fails cannot be waited out: the reply is given up.
+    if (!posix::poll(&ready, 1, pollTimeout(left)).ok()) break;
   }
   return cursorReport_;
 }

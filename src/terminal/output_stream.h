@@ -44,6 +44,6 @@ class FileTextStream final : public TextStream {
 
 // Writes all of bytes to fd, retrying after interruptions; false when the
 // descriptor cannot take them.
-bool writeAll(int fd, const std::string& bytes);
+[[nodiscard]] bool writeAll(int fd, const std::string& bytes);
 
 }  // namespace keldrane

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "terminal/posix.h"
+
 namespace keldrane {
 namespace {
 
@@ -22,33 +24,28 @@ constexpr int kSpoolerExitWaitMs = 500;
 
 // write(2) with SIGPIPE held back, so that a reader that went away gives EPIPE
 // instead of ending the program.
-ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
+// The mask calls cannot fail with these arguments; when the SIGPIPE state
+// cannot be read, one already pending is assumed, so that none is swallowed.
+posix::Result writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
   sigset_t pipeOnly;
   sigset_t previous;
   sigemptyset(&pipeOnly);
   sigaddset(&pipeOnly, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeOnly, &previous);
+  [[maybe_unused]] posix::Result blocked = posix::setSignalMask(SIG_BLOCK, pipeOnly, &previous);
   sigset_t pendingBefore;
-  sigpending(&pendingBefore);
-  ssize_t written = ::write(fd, data, size);
-  int savedErrno = errno;
-  if (written < 0 && savedErrno == EPIPE && !sigismember(&pendingBefore, SIGPIPE)) {
-    timespec noWait{};
-    while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
-    }
+  bool pendingKnown = posix::pendingSignals(pendingBefore).ok();
+  posix::Result written = posix::write(fd, data, size);
+  if (written.failedWith(EPIPE) && pendingKnown && !sigismember(&pendingBefore, SIGPIPE)) {
+    [[maybe_unused]] posix::Result taken = posix::takePendingSignal(pipeOnly);
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  errno = savedErrno;
+  [[maybe_unused]] posix::Result restored = posix::setSignalMask(SIG_SETMASK, previous, nullptr);
   return written;
 }
 
 bool waitWritable(int fd) {
   pollfd entry{fd, POLLOUT, 0};
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, kWritableWaitMs);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0 && (entry.revents & POLLOUT) != 0;
+  posix::Result ready = posix::poll(&entry, 1, kWritableWaitMs);
+  return ready.ok() && ready.value > 0 && (entry.revents & POLLOUT) != 0;
 }
 
 // A descriptor of our own opened non-blocking; once a write fails for good,
@@ -62,12 +59,10 @@ class DescriptorPrinter : public PrinterDevice {
 
   void write(std::string_view bytes) override {
     while (!broken_ && !bytes.empty()) {
-      ssize_t written = writeWithoutSigpipe(fd_, bytes.data(), bytes.size());
-      if (written > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-      } else if (written < 0 && errno == EINTR) {
-        continue;
-      } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      posix::Result written = writeWithoutSigpipe(fd_, bytes.data(), bytes.size());
+      if (written.ok() && written.value > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written.value));
+      } else if (written.failedWith(EAGAIN) || written.failedWith(EWOULDBLOCK)) {
         if (!waitWritable(fd_)) return;  // a stalled printer loses this chunk only
       } else {
         broken_ = true;
@@ -76,8 +71,11 @@ class DescriptorPrinter : public PrinterDevice {
   }
 
  protected:
+  // A printer that fails at close has lost the end of the copy, which a
+  // printer is allowed to do.
   void closeDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) [[maybe_unused]]
+      posix::Result closed = posix::close(fd_);
     fd_ = -1;
   }
 
@@ -87,9 +85,10 @@ class DescriptorPrinter : public PrinterDevice {
 };
 
 std::unique_ptr<PrinterDevice> openPrinterFile(const char* path) {
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-  if (fd < 0) return nullptr;
-  return std::make_unique<DescriptorPrinter>(fd);
+  posix::Result fd =
+      posix::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+  if (!fd.ok()) return nullptr;
+  return std::make_unique<DescriptorPrinter>(static_cast<int>(fd.value));
 }
 
 // One print job: lp reads the copy from a pipe and spools it when the pipe closes.
@@ -101,10 +100,10 @@ class SpoolerPrinter final : public DescriptorPrinter {
     // lp exits as soon as it has the job; a spooler that hangs is left behind
     // rather than holding up the program.
     for (int waited = 0; waited < kSpoolerExitWaitMs; waited += 10) {
-      pid_t done = ::waitpid(child_, nullptr, WNOHANG);
-      if (done == child_ || (done < 0 && errno != EINTR)) return;
-      timespec tenMs{0, 10'000'000};
-      ::nanosleep(&tenMs, nullptr);
+      posix::Result done = posix::waitForChild(child_, WNOHANG);
+      if (!done.ok() || done.value == child_) return;
+      // Interrupted, the wait is only shorter.
+      [[maybe_unused]] posix::Result slept = posix::sleepFor(10'000'000);
     }
   }
   SpoolerPrinter(const SpoolerPrinter&) = delete;
@@ -118,7 +117,7 @@ class SpoolerPrinter final : public DescriptorPrinter {
 // output thrown away, so that its messages never land on the screen. No shell.
 std::unique_ptr<PrinterDevice> startSpoolerJob() {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+  if (!posix::pipe(ends, O_CLOEXEC).ok()) return nullptr;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -138,18 +137,22 @@ std::unique_ptr<PrinterDevice> startSpoolerJob() {
 
   char program[] = "lp";
   char* argv[] = {program, nullptr};
-  pid_t child = 0;
-  int failed = ::posix_spawnp(&child, program, &actions, &attributes, argv, environ);
+  posix::Result child = posix::spawn(program, actions, attributes, argv);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  ::close(ends[0]);
-  if (failed != 0) {
-    ::close(ends[1]);
+  // The child has its own copy of the read end; the write end is dropped with
+  // the job. A close that fails has nothing left to do.
+  [[maybe_unused]] posix::Result closedRead = posix::close(ends[0]);
+  if (!child.ok()) {
+    [[maybe_unused]] posix::Result closedWrite = posix::close(ends[1]);
     return nullptr;
   }
-  int flags = ::fcntl(ends[1], F_GETFL);
-  if (flags >= 0) ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
-  return std::make_unique<SpoolerPrinter>(ends[1], child);
+  // Non-blocking, so that a stalled spooler costs a chunk and not the
+  // program; should that fail, the job goes on as a blocking pipe.
+  posix::Result flags = posix::statusFlags(ends[1]);
+  if (flags.ok()) [[maybe_unused]]
+    posix::Result set = posix::setStatusFlags(ends[1], static_cast<int>(flags.value) | O_NONBLOCK);
+  return std::make_unique<SpoolerPrinter>(ends[1], static_cast<pid_t>(child.value));
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 
 #include <cerrno>
 
+#include "terminal/posix.h"
+
 namespace keldrane {
 namespace {
 
 // Opened on the lowest free number, which is fd itself: the lower ones are valid.
+// When /dev/null cannot be had, fd stays closed: a write to it fails and is
+// reported, a read from it is the end of the input.
 bool reopenIfClosed(int fd, int flags) {
-  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
-  int opened = open("/dev/null", flags);
-  if (opened >= 0 && opened != fd) {
-    dup2(opened, fd);
-    close(opened);
+  if (!posix::descriptorFlags(fd).failedWith(EBADF)) return false;
+  posix::Result opened = posix::open("/dev/null", flags);
+  if (opened.ok() && opened.value != fd) {
+    const int spare = static_cast<int>(opened.value);
+    [[maybe_unused]] posix::Result moved = posix::duplicateTo(spare, fd);
+    [[maybe_unused]] posix::Result closed = posix::close(spare);
   }
   return true;
 }

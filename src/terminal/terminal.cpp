@@ -1,12 +1,10 @@
 #include "terminal/terminal.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "screen/cp437.h"
 #include "terminal/output_stream.h"
+#include "terminal/posix.h"
 #include "terminal/terminal_sequences.h"
 #include "terminal/terminal_signals.h"
 
@@ -189,7 +187,7 @@ void Terminal::takeOver() {
   if (takenOver_) return;
   // No signal may find the modes changed and its handler not yet in place.
   TerminalSignals::Block block;
-  if (tcgetattr(inputFd_, &saved_) == 0) {
+  if (posix::terminalModes(inputFd_, saved_).ok()) {
     eraseByte_ = saved_.c_cc[VERASE];
     termios raw = saved_;
     // Keys arrive as bytes: no signals from Ctrl+C/Z/\, no XON/XOFF so Ctrl+S
@@ -205,7 +203,9 @@ void Terminal::takeOver() {
     raw.c_cc[VTIME] = 0;
     // In a background process group this stops the program until it is
     // brought to the foreground, as for any program that uses the terminal.
-    tcsetattr(inputFd_, TCSANOW, &raw);
+    // Should the modes not take, the program goes on with what the terminal
+    // does; the hand-back still puts the saved modes back.
+    [[maybe_unused]] posix::Result set = posix::setTerminalModes(inputFd_, TCSANOW, raw);
     TerminalSignals::install(inputFd_, outputFd_, saved_, raw);
   }
   takenOver_ = true;
@@ -251,7 +251,7 @@ void Terminal::bell() {
 
 void Terminal::refreshSize() {
   winsize size{};
-  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (posix::windowSize(outputFd_, size).ok() && size.ws_row > 0 && size.ws_col > 0) {
     painter_.setVisibleSize(size.ws_row, size.ws_col);
   }
 }
@@ -262,7 +262,9 @@ void Terminal::redrawFully() {
 }
 
 void Terminal::write(const std::string& bytes) {
-  writeAll(outputFd_, bytes);
+  // A terminal that takes no more bytes has gone away; its hang-up ends the
+  // program, and until then there is nobody to show anything to.
+  [[maybe_unused]] bool written = writeAll(outputFd_, bytes);
 }
 
 }  // namespace keldrane

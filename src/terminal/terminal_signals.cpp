@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "terminal/output_stream.h"
+#include "terminal/posix.h"
 #include "terminal/terminal_sequences.h"
 
 namespace keldrane {
@@ -73,15 +75,29 @@ sigset_t terminalSignalSet() {
   return set;
 }
 
+// Async-signal-safe: true when every byte was written.
+bool writeSafely(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    posix::Result written = posix::write(fd, bytes.data(), bytes.size());
+    if (!written.ok() || written.value == 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written.value));
+  }
+  return true;
+}
+
 void writeSafely(std::string_view bytes) {
-  const char* next = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    ssize_t written = write(state.outputFd, next, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    length -= static_cast<std::size_t>(written);
+  // A terminal that takes nothing more has nothing more to be told.
+  [[maybe_unused]] bool written = writeSafely(state.outputFd, bytes);
+}
+
+// Async-signal-safe: the fixed report of a terminal whose modes could not be
+// put back, so that the user knows why the shell behaves oddly.
+constexpr std::string_view kModesNotRestored =
+    "keldrane: the terminal's modes could not be restored (try: stty sane)\n";
+
+void restoreModes() {
+  if (!posix::setTerminalModes(state.terminalFd, TCSADRAIN, state.saved).ok()) {
+    [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, kModesNotRestored);
   }
 }
 
@@ -90,7 +106,7 @@ void handBackFromHandler() {
   writeSafely(state.kittyPushed != 0 ? sequences::kSignalHandBackWithKittyPop
                                      : sequences::kSignalHandBack);
   state.kittyPushed = 0;
-  tcsetattr(state.terminalFd, TCSADRAIN, &state.saved);
+  restoreModes();
   state.taken = 0;
 }
 
@@ -103,16 +119,19 @@ void sendKeyModes() {
   }
 }
 
+// A full pipe already wakes the wait: a byte that does not fit is not missed.
 void wake() {
   char byte = 1;
   if (state.pipeWrite >= 0) [[maybe_unused]]
-    ssize_t ignored = write(state.pipeWrite, &byte, 1);
+    posix::Result written = posix::write(state.pipeWrite, &byte, 1);
 }
 
 // Also when still taken over: after a stop the handler never saw, the shell
-// may have set its own modes.
+// may have set its own modes. Raw modes that do not take leave the terminal as
+// the shell set it, which the user can still type into.
 void takeOverFromHandler() {
-  tcsetattr(state.terminalFd, TCSADRAIN, &state.raw);
+  [[maybe_unused]] posix::Result set =
+      posix::setTerminalModes(state.terminalFd, TCSADRAIN, state.raw);
   sendKeyModes();
   state.taken = 1;
   state.resumed = 1;
@@ -124,18 +143,24 @@ void setAction(int number, void (*handler)(int)) {
   action.sa_handler = handler;
   action.sa_mask = terminalSignalSet();
   action.sa_flags = SA_RESTART;
-  sigaction(number, &action, nullptr);
+  // Fails only for a number that is no signal; every number here is one.
+  [[maybe_unused]] posix::Result set = posix::setSignalAction(number, action);
 }
 
 void onEndingSignal(int number) {
   handBackFromHandler();
-  _exit(128 + number);
+  posix::exitAtOnce(128 + number);
+}
+
+// Raising a valid signal does not fail; the default action ends the program.
+void raiseAgain(int number) {
+  [[maybe_unused]] posix::Result raised = posix::raiseSignal(number);
 }
 
 void onFatalSignal(int number) {
   handBackFromHandler();
   setAction(number, SIG_DFL);
-  raise(number);
+  raiseAgain(number);
 }
 
 void onStop(int) {
@@ -148,8 +173,8 @@ void onStop(int) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigaddset(&stop, SIGCONT);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
+  [[maybe_unused]] posix::Result unblocked = posix::setSignalMask(SIG_UNBLOCK, stop, nullptr);
+  raiseAgain(SIGTSTP);
   // Running again: after SIGCONT, whose handler has taken the terminal over,
   // or at once when the stop was discarded (the kernel ignores it for an
   // orphaned process group).
@@ -173,13 +198,14 @@ void onResize(int) {
 
 }  // namespace
 
+// sigprocmask fails only for an unknown "how"; these are the standard ones.
 TerminalSignals::Block::Block() {
-  sigset_t set = terminalSignalSet();
-  sigprocmask(SIG_BLOCK, &set, &previous_);
+  [[maybe_unused]] posix::Result blocked =
+      posix::setSignalMask(SIG_BLOCK, terminalSignalSet(), &previous_);
 }
 
 TerminalSignals::Block::~Block() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  [[maybe_unused]] posix::Result restored = posix::setSignalMask(SIG_SETMASK, previous_, nullptr);
 }
 
 void TerminalSignals::install(int terminalFd, int outputFd, const termios& saved,
@@ -190,18 +216,19 @@ void TerminalSignals::install(int terminalFd, int outputFd, const termios& saved
   state.raw = raw;
   state.taken = 1;
   if (state.pipeRead < 0) {
+    // Without the pipe a resize is drawn at the next key instead of at once.
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (posix::pipe(fds, O_CLOEXEC | O_NONBLOCK).ok()) {
       state.pipeRead = fds[0];
       state.pipeWrite = fds[1];
     }
   }
   if (state.installed) return;
   for (Handled& signal : handled) {
-    sigaction(signal.number, nullptr, &signal.inherited);
     // nohup, trap '' and a shell's background jobs ask for this signal to be
     // ignored; the program's caller keeps that choice.
-    signal.ours = signal.inherited.sa_handler != SIG_IGN;
+    signal.ours = posix::signalAction(signal.number, signal.inherited).ok() &&
+                  signal.inherited.sa_handler != SIG_IGN;
     if (signal.ours) setAction(signal.number, signal.handler);
   }
   state.installed = true;
@@ -214,16 +241,28 @@ void TerminalSignals::handBack(std::string_view cursorBytes) {
   bytes += sequences::kHandBackModes;
   bytes += cursorBytes;
   bytes += sequences::kHandBackCursor;
-  writeAll(state.outputFd, bytes);
+  if (!writeAll(state.outputFd, bytes)) {
+    const std::string message = std::string("keldrane: the terminal's modes could not be reset: ") +
+                                std::strerror(errno) + "\n";
+    [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, message);
+  }
   state.kittyPushed = 0;
-  tcsetattr(state.terminalFd, TCSADRAIN, &state.saved);
+  restoreModes();
   state.taken = 0;
 }
+
+namespace {
+
+void setInherited(const Handled& signal) {
+  [[maybe_unused]] posix::Result set = posix::setSignalAction(signal.number, signal.inherited);
+}
+
+}  // namespace
 
 void TerminalSignals::uninstall() {
   if (!state.installed) return;
   for (Handled& signal : handled) {
-    if (signal.ours) sigaction(signal.number, &signal.inherited, nullptr);
+    if (signal.ours) setInherited(signal);
   }
   state.installed = false;
 }
@@ -237,7 +276,8 @@ void TerminalSignals::enableKeyModes(bool kittyKeys) {
     bytes += sequences::kKittyPush;
     state.kittyPushed = 1;
   }
-  writeAll(state.outputFd, bytes);
+  // As for every paint: a terminal that takes nothing has gone away.
+  [[maybe_unused]] bool written = writeAll(state.outputFd, bytes);
 }
 
 int TerminalSignals::wakeFd() {
@@ -247,7 +287,8 @@ int TerminalSignals::wakeFd() {
 SignalEvents TerminalSignals::takeEvents() {
   char buffer[64];
   if (state.pipeRead >= 0) {
-    while (read(state.pipeRead, buffer, sizeof buffer) > 0) {
+    // Drained until it is empty (EAGAIN) or unusable.
+    while (posix::read(state.pipeRead, buffer, sizeof buffer).value > 0) {
     }
   }
   SignalEvents events;
