@@ -1,126 +1,110 @@
-// formatNumber against the standard library's shortest-form and printf-style
-// conversions of a float to seven significant digits, on the same inputs.
+// formatNumber against the standard library's float conversions, the shortest
+// form and the seven-digit general form, in interleaved passes over the same
+// inputs: random Singles of every magnitude, and values like the screens' results.
 
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <charconv>
-#include <chrono>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
+#include "number_passes.h"
 #include "numbers/number_format.h"
 
 namespace {
 
 using keldrane::Single;
+using keldrane::bench::PassMethod;
+using keldrane::bench::passOf;
 
-// Finite Singles of every exponent, and values of the size the screens show.
-const std::vector<Single>& inputs() {
-  static const std::vector<Single> values = [] {
-    std::mt19937 random(20261221);
-    std::uniform_int_distribution<std::uint32_t> anyFinite(0, 0x7F7FFFFF);
-    std::uniform_real_distribution<float> screenSized(0.001f, 100000.0f);
-    std::vector<Single> made;
-    for (int i = 0; i < 4096; ++i) {
-      const Single value =
-          i % 2 == 0 ? std::bit_cast<Single>(anyFinite(random)) : screenSized(random);
-      made.push_back(i % 3 == 0 ? -value : value);
-    }
-    return made;
-  }();
-  return values;
+constexpr int kInputs = 4096;
+
+// Finite Singles of either sign, their encodings uniformly drawn.
+std::vector<Single> randomSingles() {
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<std::uint32_t> anyFinite(0, 0x7F7FFFFF);
+  std::vector<Single> made;
+  for (int i = 0; i < kInputs; ++i) {
+    const Single value = std::bit_cast<Single>(anyFinite(random));
+    made.push_back(i % 3 == 0 ? -value : value);
+  }
+  return made;
 }
 
-struct FormatNumberText {
-  static std::size_t run(Single value, char* out) {
-    const keldrane::Text text = keldrane::formatNumber(value);
-    out[0] = text[0];
-    return text.size();
+// What the screens show: entries of a few digits, and results of a product or
+// quotient of two of them, which fill all seven digits.
+std::vector<Single> typicalResults() {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> digits(1, 99999);
+  std::uniform_int_distribution<int> power(-6, 4);
+  auto entry = [&] { return static_cast<double>(digits(random)) * std::pow(10.0, power(random)); };
+  std::vector<Single> made;
+  for (int i = 0; i < kInputs; ++i) {
+    double value = entry();
+    if (i % 2 == 1) value = i % 4 == 1 ? value * entry() : value / entry();
+    made.push_back(static_cast<Single>(i % 7 == 0 ? -value : value));
   }
-};
+  return made;
+}
 
-struct FormatNumberBuffer {
-  static std::size_t run(Single value, char* out) {
+struct FormatNumberInto {
+  static std::size_t run(Single value) {
     keldrane::NumberTextBuffer buffer;
     const std::size_t length = keldrane::formatNumberInto(value, buffer);
-    out[0] = buffer[0];
-    return length;
+    return length + static_cast<unsigned char>(buffer[length - 1]);
   }
 };
 
-struct ToChars {
-  static std::size_t run(Single value, char* out) {
+struct FormatNumberText {
+  static std::size_t run(Single value) {
+    const keldrane::Text text = keldrane::formatNumber(value);
+    return text.size() + static_cast<unsigned char>(text.back());
+  }
+};
+
+struct ToCharsShortest {
+  static std::size_t run(Single value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return static_cast<std::size_t>(result.ptr - buffer) +
+           static_cast<unsigned char>(result.ptr[-1]);
+  }
+};
+
+struct ToCharsGeneral7 {
+  static std::size_t run(Single value) {
     char buffer[32];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    out[0] = buffer[0];
-    return static_cast<std::size_t>(result.ptr - buffer);
+    return static_cast<std::size_t>(result.ptr - buffer) +
+           static_cast<unsigned char>(result.ptr[-1]);
   }
 };
 
-struct Snprintf {
-  static std::size_t run(Single value, char* out) {
-    char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(value));
-    out[0] = buffer[0];
-    return static_cast<std::size_t>(length);
-  }
+const std::vector<PassMethod<Single>> kMethods = {
+    {"formatNumberInto", passOf<Single, FormatNumberInto>},
+    {"formatNumber", passOf<Single, FormatNumberText>},
+    {"to_chars_shortest", passOf<Single, ToCharsShortest>},
+    {"to_chars_general_7", passOf<Single, ToCharsGeneral7>},
 };
+constexpr std::size_t kShortest = 2;
+constexpr std::size_t kGeneral7 = 3;
 
-// Nanoseconds for one pass over all inputs.
-template <typename Method>
-double passNanoseconds() {
-  char sink[1] = {};
-  std::size_t total = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (const Single value : inputs()) total += Method::run(value, sink);
-  const auto stop = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(total);
-  benchmark::DoNotOptimize(sink[0]);
-  return std::chrono::duration<double, std::nano>(stop - start).count();
+void randomSinglePasses(benchmark::State& state) {
+  static const std::vector<Single> inputs = randomSingles();
+  keldrane::bench::interleavedPasses(state, inputs, kMethods, {kShortest, kGeneral7});
 }
 
-template <typename Method>
-void perValue(benchmark::State& state) {
-  char sink[1] = {};
-  std::size_t index = 0;
-  const std::vector<Single>& values = inputs();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Method::run(values[index], sink));
-    benchmark::DoNotOptimize(sink[0]);
-    index = (index + 1) % values.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+void typicalResultPasses(benchmark::State& state) {
+  static const std::vector<Single> inputs = typicalResults();
+  keldrane::bench::interleavedPasses(state, inputs, kMethods, {kShortest, kGeneral7});
 }
 
-BENCHMARK(perValue<FormatNumberText>)->Name("formatNumber");
-BENCHMARK(perValue<FormatNumberBuffer>)->Name("formatNumberInto");
-BENCHMARK(perValue<ToChars>)->Name("to_chars_general_7");
-BENCHMARK(perValue<Snprintf>)->Name("snprintf_7G");
-
-// All four interleaved pass by pass, so that the ratios compare like with like.
-void ratios(benchmark::State& state) {
-  double text = 0, buffer = 0, toChars = 0, printf = 0;
-  for (auto _ : state) {
-    text += passNanoseconds<FormatNumberText>();
-    buffer += passNanoseconds<FormatNumberBuffer>();
-    toChars += passNanoseconds<ToChars>();
-    printf += passNanoseconds<Snprintf>();
-  }
-  const double perPass = static_cast<double>(inputs().size());
-  const double passes = static_cast<double>(state.iterations());
-  state.counters["formatNumber_ns"] = text / passes / perPass;
-  state.counters["formatNumberInto_ns"] = buffer / passes / perPass;
-  state.counters["to_chars_ns"] = toChars / passes / perPass;
-  state.counters["snprintf_ns"] = printf / passes / perPass;
-  state.counters["formatNumber_per_to_chars"] = text / toChars;
-  state.counters["formatNumberInto_per_to_chars"] = buffer / toChars;
-  state.counters["formatNumber_per_snprintf"] = text / printf;
-}
-BENCHMARK(ratios)->Unit(benchmark::kMillisecond);
+BENCHMARK(randomSinglePasses)->Name("format/random_singles")->Iterations(1000);
+BENCHMARK(typicalResultPasses)->Name("format/typical_results")->Iterations(1000);
 
 }  // namespace
 

@@ -1,120 +1,115 @@
-// parseNumber against the C library's strtod and std::from_chars on the same
-// typical entries, with the ratio of each to strtod printed after the run.
-// On a busy machine run it with --benchmark_repetitions=9
-// --benchmark_enable_random_interleaving=true: the ratios then use the medians.
+// parseNumber against the standard library's from_chars (double and float)
+// and the C library's strtod, in interleaved passes over the same texts: the
+// entries the screens typically get, and the shortest texts of random Singles.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "number_passes.h"
 #include "numbers/number_parse.h"
 
 namespace {
 
-const std::vector<std::string> kEntries = {"41000", "0.05", "1E-06", "273.15", "12345.678"};
+using keldrane::NumberTarget;
+using keldrane::bench::PassMethod;
+using keldrane::bench::passOf;
 
-void parseNumberDouble(benchmark::State& state, const std::string& entry) {
-  for (auto _ : state) {
-    keldrane::ParsedNumber parsed =
-        keldrane::parseNumber(entry, 0, keldrane::NumberTarget::double_);
-    benchmark::DoNotOptimize(parsed);
-  }
+constexpr int kInputs = 4096;
+
+const char* const kTypicalEntries[] = {"1000",     "60",  ".5",   "1E2",  "12.5",        "0.001",
+                                       "2652.661", "-40", "100C", "&HFF", "1.591596E+17"};
+
+// The typical entries, each as often as the others, in a random order.
+std::vector<std::string> typicalEntries() {
+  std::vector<std::string> made;
+  for (int i = 0; i < kInputs; ++i)
+    made.emplace_back(kTypicalEntries[i % std::size(kTypicalEntries)]);
+  std::shuffle(made.begin(), made.end(), std::mt19937(11));
+  return made;
 }
 
-void parseNumberSingle(benchmark::State& state, const std::string& entry) {
-  for (auto _ : state) {
-    keldrane::ParsedNumber parsed = keldrane::parseNumber(entry, 0, keldrane::NumberTarget::single);
-    benchmark::DoNotOptimize(parsed);
+// The library peers do not read the "&H" form: they get the same texts without it.
+std::vector<std::string> withoutBasedForms(const std::vector<std::string>& texts) {
+  std::vector<std::string> kept;
+  for (const std::string& text : texts) {
+    if (text[0] != '&') kept.push_back(text);
   }
+  return kept;
 }
 
-void libraryStrtod(benchmark::State& state, const std::string& entry) {
-  for (auto _ : state) {
-    char* end = nullptr;
-    double value = std::strtod(entry.c_str(), &end);
-    benchmark::DoNotOptimize(value);
-    benchmark::DoNotOptimize(end);
+// The shortest texts that read back as random finite Singles of either sign.
+std::vector<std::string> shortestSingleTexts() {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::uint32_t> anyFinite(0, 0x7F7FFFFF);
+  std::vector<std::string> made;
+  for (int i = 0; i < kInputs; ++i) {
+    const auto value = std::bit_cast<float>(anyFinite(random) | (i % 3 == 0 ? 0x80000000u : 0));
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    made.emplace_back(buffer, result.ptr);
   }
+  return made;
 }
 
-void libraryFromChars(benchmark::State& state, const std::string& entry) {
-  for (auto _ : state) {
-    double value = 0;
-    std::from_chars_result result =
-        std::from_chars(entry.data(), entry.data() + entry.size(), value);
-    benchmark::DoNotOptimize(value);
-    benchmark::DoNotOptimize(result);
+template <NumberTarget target>
+struct ParseNumber {
+  static std::size_t run(const std::string& text) {
+    const keldrane::ParsedNumber parsed = keldrane::parseNumber(text, 0, target);
+    return std::bit_cast<std::uint64_t>(parsed.value) + parsed.end + parsed.stopChar;
   }
-}
-
-// Collects the time per iteration of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark; without, the one run.
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedCPUTime();
-        medians_.insert(name);
-      } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
-        times_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    std::printf("\nCPU time relative to strtod (lower is faster):\n");
-    std::printf("%-12s %14s %14s %14s\n", "entry", "parseNumber", "parse Single", "from_chars");
-    double sums[3] = {0, 0, 0};
-    int counted = 0;
-    for (const std::string& entry : kEntries) {
-      if (!hasRunsFor(entry)) continue;  // left out by a filter
-      ++counted;
-      double base = times_.at("strtod/" + entry);
-      double ratios[3] = {times_.at("parseNumber/" + entry) / base,
-                          times_.at("parseNumberSingle/" + entry) / base,
-                          times_.at("from_chars/" + entry) / base};
-      std::printf("%-12s %14.3f %14.3f %14.3f\n", entry.c_str(), ratios[0], ratios[1], ratios[2]);
-      for (int i = 0; i < 3; ++i) sums[i] += ratios[i];
-    }
-    if (counted == 0) return;
-    double n = counted;
-    std::printf("%-12s %14.3f %14.3f %14.3f\n", "mean", sums[0] / n, sums[1] / n, sums[2] / n);
-  }
-
- private:
-  bool hasRunsFor(const std::string& entry) const {
-    for (const char* kind : {"parseNumber/", "parseNumberSingle/", "strtod/", "from_chars/"}) {
-      if (times_.count(kind + entry) == 0) return false;
-    }
-    return true;
-  }
-
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
 };
+
+template <typename Value>
+struct FromChars {
+  static std::size_t run(const std::string& text) {
+    Value value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return static_cast<std::size_t>(value) + static_cast<std::size_t>(result.ptr - text.data());
+  }
+};
+
+struct Strtod {
+  static std::size_t run(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return static_cast<std::size_t>(value) + static_cast<std::size_t>(end - text.c_str());
+  }
+};
+
+std::vector<PassMethod<std::string>> methodsFor(const std::vector<std::string>* peerInputs) {
+  return {
+      {"parseNumber_single", passOf<std::string, ParseNumber<NumberTarget::single>>},
+      {"parseNumber_double", passOf<std::string, ParseNumber<NumberTarget::double_>>},
+      {"from_chars_double", passOf<std::string, FromChars<double>>, peerInputs},
+      {"from_chars_float", passOf<std::string, FromChars<float>>, peerInputs},
+      {"strtod", passOf<std::string, Strtod>, peerInputs},
+  };
+}
+// from_chars(double), from_chars(float) and strtod.
+const std::vector<std::size_t> kPeers = {2, 3, 4};
+
+void typicalEntryPasses(benchmark::State& state) {
+  static const std::vector<std::string> inputs = typicalEntries();
+  static const std::vector<std::string> peerInputs = withoutBasedForms(inputs);
+  keldrane::bench::interleavedPasses(state, inputs, methodsFor(&peerInputs), kPeers);
+}
+
+void shortestSingleTextPasses(benchmark::State& state) {
+  static const std::vector<std::string> inputs = shortestSingleTexts();
+  keldrane::bench::interleavedPasses(state, inputs, methodsFor(nullptr), kPeers);
+}
+
+BENCHMARK(typicalEntryPasses)->Name("parse/typical_entries")->Iterations(1000);
+BENCHMARK(shortestSingleTextPasses)->Name("parse/shortest_single_texts")->Iterations(1000);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (const std::string& entry : kEntries) {
-    benchmark::RegisterBenchmark(("parseNumber/" + entry).c_str(), parseNumberDouble, entry);
-    benchmark::RegisterBenchmark(("parseNumberSingle/" + entry).c_str(), parseNumberSingle, entry);
-    benchmark::RegisterBenchmark(("strtod/" + entry).c_str(), libraryStrtod, entry);
-    benchmark::RegisterBenchmark(("from_chars/" + entry).c_str(), libraryFromChars, entry);
-  }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -6,11 +6,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/menu.h"
 #include "console/host_console.h"
 #include "runtime/arithmetic.h"
@@ -23,8 +24,6 @@
 namespace {
 
 using namespace keldrane;
-
-constexpr int kWriteErrorExitStatus = 1;
 
 // On a terminal every byte is shown as its code page 437 glyph, as everything
 // else the program shows: a value from the environment sends no control
@@ -43,14 +42,6 @@ void echoNo87(int outputFd, bool toTerminal) {
   while (*value == ' ' || *value == '\t') ++value;
   if (*value == '\0') return;
   if (!writeAll(outputFd, no87Text(value, toTerminal) + "\r\n")) throw OutputError(errno);
-}
-
-int reportOutputError(const OutputError& error) {
-  std::string message =
-      std::string("keldrane: standard output: ") + std::strerror(error.error()) + "\n";
-  // Standard error failing too leaves the exit status to tell.
-  [[maybe_unused]] bool reported = writeAll(STDERR_FILENO, message);
-  return kWriteErrorExitStatus;
 }
 
 int report(Console& console, const RunTimeError& error) {
@@ -84,7 +75,9 @@ int runOnHostConsole(ConsoleFlags flags, int outputFd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  // Options are answered before anything else, on the streams as they came.
+  if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
   StandardStreams streams = makeStandardStreamsValid();
   ConsoleFlags flags{posix::isTerminal(STDIN_FILENO).value == 1,
                      posix::isTerminal(STDOUT_FILENO).value == 1};
@@ -93,6 +86,6 @@ int main() {
     applyArithmeticSettings();
     return runOnHostConsole(flags, streams.outputFd());
   } catch (const OutputError& error) {
-    return reportOutputError(error);
+    return reportWriteError(STDERR_FILENO, error.error());
   }
 }

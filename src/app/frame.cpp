@@ -56,7 +56,7 @@ void wipeScreen(Console& console) {
       screen.printText(line);
       screen.moveCursor(position(storeSingle(ext(kWipeMirror) - ext(i))), 1);
       screen.printText(line);
-      console.sleepFor(kWipePause);
+      console.pauseToShow(kWipePause);
     }
   }
   screen.clearScreen();

@@ -15,6 +15,9 @@ namespace keldrane {
 struct ConsoleFlags {
   bool inputIsConsole = true;
   bool outputIsConsole = true;
+  // A terminal shows the screen while either stream is one; with both
+  // redirected, or no terminal at all, nobody sees it.
+  bool screenShown() const { return inputIsConsole || outputIsConsole; }
 };
 
 // The screen, the keyboard and the console flags, passed by reference to every
@@ -36,6 +39,11 @@ class Console final : public InputConsole {
   // Real pauses by default; headless runs pass a sleeper that returns at once.
   void setSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
   void sleepFor(std::chrono::milliseconds duration) { sleeper_(duration); }
+  // A pause that only keeps a change on the screen visible: none when nobody
+  // sees the screen, so that a scripted run does not wait for nothing.
+  void pauseToShow(std::chrono::milliseconds duration) {
+    if (flags_.screenShown()) sleepFor(duration);
+  }
 
   // EndConsole
   void writeText(const std::string& text) override;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <thread>
 
 #include "terminal/posix.h"
 #include "terminal/terminal_sequences.h"
@@ -28,6 +29,28 @@ int openControllingTerminal() {
   posix::Result opened = posix::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   return opened.ok() ? static_cast<int>(opened.value) : -1;
 }
+
+// The keys, with the buffered redirected output written before each read:
+// whoever feeds the input may wait for what the program printed so far.
+class KeysAfterOutput final : public KeySource {
+ public:
+  KeysAfterOutput(KeySource& keys, FileTextStream& output) : keys_(&keys), output_(&output) {}
+
+  void collect(KeyReceiver& receiver) override {
+    if (!keys_->atEnd()) output_->writePending();
+    keys_->collect(receiver);
+  }
+  void waitForInput(std::chrono::milliseconds timeout) override {
+    output_->writePending();
+    keys_->waitForInput(timeout);
+  }
+  bool atEnd() const override { return keys_->atEnd(); }
+  bool isByteStream() const override { return keys_->isByteStream(); }
+
+ private:
+  KeySource* keys_;
+  FileTextStream* output_;
+};
 
 }  // namespace
 
@@ -58,8 +81,16 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
     byteKeys_.emplace(STDIN_FILENO);
   }
   if (!flags.outputIsConsole) stream_.emplace(outputFd);
-  KeySource& source = terminalKeys_ ? static_cast<KeySource&>(*terminalKeys_) : *byteKeys_;
-  keyboard_ = std::make_unique<Keyboard>(source);
+  KeySource* source = terminalKeys_ ? static_cast<KeySource*>(&*terminalKeys_) : &*byteKeys_;
+  if (stream_) {
+    keysAfterOutput_ = std::make_unique<KeysAfterOutput>(*source, *stream_);
+    source = keysAfterOutput_.get();
+    TerminalSignals::Block block;
+    if (!terminal_) TerminalSignals::installWithoutTerminal();
+    TerminalSignals::setPendingOutput(&*stream_);
+  }
+  // Before the cursor is asked for: the keys typed meanwhile go to its queue.
+  keyboard_ = std::make_unique<Keyboard>(*source);
 
   screen_ = std::make_unique<TextScreen>(askCursorPosition());
   if (terminal_) terminal_->attach(*screen_);
@@ -71,6 +102,10 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
     if (byteKeys_) byteKeys_->setWakeup(wakeup);
   }
   console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);
+  console_->setSleeper([this](std::chrono::milliseconds duration) {
+    if (stream_) stream_->writePending();
+    std::this_thread::sleep_for(duration);
+  });
   // The screen reports to the terminal through the console's printer copy.
   console_->connectDisplay(terminal_ ? &*terminal_ : nullptr);
 }
@@ -111,9 +146,14 @@ void HostConsole::handBack() {
   std::exception_ptr failure;
   try {
     if (screen_ && screen_->keyLabelsOn()) screen_->toggleKeyLabels();
-    if (stream_) stream_->flush();
+    if (stream_) stream_->writePending();
   } catch (const OutputError&) {
     failure = std::current_exception();
+  }
+  {
+    TerminalSignals::Block block;
+    TerminalSignals::setPendingOutput(nullptr);
+    if (!terminal_) TerminalSignals::uninstall();
   }
   if (terminal_) terminal_->handBack();
   if (failure) std::rethrow_exception(failure);

@@ -44,6 +44,7 @@ class HostConsole {
   std::optional<TerminalKeySource> terminalKeys_;
   std::optional<ByteStreamKeySource> byteKeys_;
   std::optional<FileTextStream> stream_;
+  std::unique_ptr<KeySource> keysAfterOutput_;
   std::unique_ptr<TextScreen> screen_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Console> console_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -58,6 +59,7 @@ class CharReader {
   }
   std::uint8_t peekUpper() const { return upperCase(peek()); }
   void advance() { ++position_; }
+  void moveTo(std::size_t position) { position_ = position; }
   void openWindow() { limit_ = std::min(size_, position_ + kScanWindow); }
   void skipWhile(bool (*isBlank)(std::uint8_t)) {
     while (position_ < limit_ && isBlank(peek())) ++position_;
@@ -201,6 +203,66 @@ void scanDecimal(CharReader& reader, DecimalDigits& digits) {
   if (scanMantissa(reader, digits)) scanExponent(reader, digits);
 }
 
+// The texts nearly every entry is: an optional sign, digits with at most one
+// point and at most 19 significant digits, an optional exponent part, and no
+// blank or second point anywhere up to the character after the number. From
+// p, where a code 0 ends the text, reads such a text into digits and returns
+// where the number ends; returns nullptr for any other text, which the
+// general scan then reads from its start. On what it accepts both read the
+// same parts, since the general scan differs only at blanks, at a second
+// point and beyond 19 significant digits, and here all three are turned away.
+const char* scanPlainDecimal(const char* p, DecimalDigits& digits) {
+  if (*p == '+' || *p == '-') {
+    digits.anySign = true;
+    digits.negative = *p == '-';
+    ++p;
+  }
+  const char* const integerStart = p;
+  while (*p == '0') ++p;
+  digits.leadingZeros = static_cast<int>(p - integerStart);
+  std::uint64_t kept = 0;
+  const char* significantStart = p;
+  for (unsigned digit; (digit = static_cast<std::uint8_t>(*p) - 0u - '0') < 10; ++p) {
+    kept = kept * 10 + digit;
+  }
+  int significant = static_cast<int>(p - significantStart);
+  digits.integerDigits = static_cast<int>(p - integerStart);
+  int fractionDigits = 0;
+  if (*p == '.') {
+    digits.anyPoint = true;
+    const char* const fractionStart = ++p;
+    if (kept == 0) {
+      while (*p == '0') ++p;
+      digits.leadingZeros += static_cast<int>(p - fractionStart);
+    }
+    significantStart = p;
+    for (unsigned digit; (digit = static_cast<std::uint8_t>(*p) - 0u - '0') < 10; ++p) {
+      kept = kept * 10 + digit;
+    }
+    significant += static_cast<int>(p - significantStart);
+    fractionDigits = static_cast<int>(p - fractionStart);
+  }
+  if (significant > kMantissaDigits || *p == '.' || isDecimalBlank(static_cast<std::uint8_t>(*p))) {
+    return nullptr;
+  }
+  digits.kept = kept;
+  digits.digitsKept = significant;
+  digits.digitCount = digits.integerDigits + fractionDigits;
+  const std::uint8_t letter = upperCase(static_cast<std::uint8_t>(*p));
+  if (letter != 'E' && letter != 'D') return p;
+  digits.exponentLetter = true;
+  ++p;
+  if (*p == '+' || *p == '-') {
+    digits.exponentNegative = *p == '-';
+    ++p;
+  }
+  for (unsigned digit; (digit = static_cast<std::uint8_t>(*p) - 0u - '0') < 10; ++p) {
+    digits.exponent = accumulateExponent(digits.exponent, digit);
+  }
+  // A blank after the letter or the sign, inside or after the digits.
+  return isDecimalBlank(static_cast<std::uint8_t>(*p)) ? nullptr : p;
+}
+
 // A whole number below 2^53 is exactly a double. The Extended path reaches it
 // with at most three rounded table entries and three rounded products, a
 // relative error below 2^-61, far inside the half spacing of doubles around it
@@ -214,12 +276,67 @@ std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
   return static_cast<double>(static_cast<std::uint64_t>(value));
 }
 
-// M x 10^N rounded in Extended, then to the nearest double, then signed.
-double decimalValue(const DecimalDigits& digits, std::source_location where) {
+// The Single that an entry with a point or an exponent letter, at most 15 or
+// 16 significant digits (a mantissa below 2^53) and a power q of ten with
+// |q| <= 22 reads as, found without Extended arithmetic where that provably
+// gives the same Single; nothing otherwise.
+//
+// Let v = mantissa x 10^q exactly. Such a v is M x 10^N with |N| < 64, so the
+// Extended path takes at most two table entries and two products, each
+// within a relative 2^-64, and gives E within 2^-61.9 v; then D = E rounded to
+// double, within 2^-53 E. Here d = mantissa / 10^-q or mantissa x 10^q, one
+// correctly rounded double operation on two exact doubles, lies within
+// 2^-53 v. So |D - d| < 2^-52 v (1 + 2^-8), under 2.01 units in the last place
+// of d. A Single is rounded differently from two doubles only when a point
+// halfway between two Singles lies between them or on one; where the 29 bits
+// of d below a Single's precision are at least 4 away from the pattern of
+// such a point (1 followed by 28 zeros), D and d round to the same Single.
+// The range check keeps d, and with it D, among the normal Singles and clear
+// of the overflow. The Single being the same, so is the double reading of
+// the suffix rules: they look at the value only in the integral form, which
+// has neither a point nor an exponent letter.
+std::optional<double> singleByCorrectRounding(const DecimalDigits& digits, int power) {
+  constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
+  constexpr int kExactPowerLimit = 22;  // 10^22 < 2^53 x 2^22 is an exact double
+  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+  constexpr std::uint64_t kMargin = 3;
+  if (!digits.anyPoint && !digits.exponentLetter) return std::nullopt;
+  if (digits.kept >= kExactMantissaLimit || power < -kExactPowerLimit || power > kExactPowerLimit) {
+    return std::nullopt;
+  }
+  static constexpr std::array<double, kExactPowerLimit + 1> kExactPowers = [] {
+    std::array<double, kExactPowerLimit + 1> powers{};
+    double value = 1;
+    for (double& entry : powers) {
+      entry = value;
+      value *= 10;
+    }
+    return powers;
+  }();
+  const auto mantissa = static_cast<double>(digits.kept);
+  const double nearest = power < 0 ? mantissa / kExactPowers[static_cast<std::size_t>(-power)]
+                                   : mantissa * kExactPowers[static_cast<std::size_t>(power)];
+  const auto bits = std::bit_cast<std::uint64_t>(nearest);
+  const auto biased = static_cast<int>(bits >> 52);
+  // 2^-125 <= d < 2^127: normal Singles, far from the largest.
+  if (biased < 1023 - 125 || biased >= 1023 + 127) return std::nullopt;
+  if ((bits & kDroppedMask) - (kHalfway - kMargin) <= 2 * kMargin) return std::nullopt;
+  const double single = static_cast<double>(static_cast<Single>(nearest));
+  return digits.negative ? -single : single;
+}
+
+// M x 10^N rounded in Extended, then to the nearest double, then signed; for
+// the Single target it may already be rounded to the Single.
+double decimalValue(const DecimalDigits& digits, NumberTarget target, std::source_location where) {
   if (!digits.nonZero()) return 0.0;
   int exponent = digits.exponentNegative ? -digits.exponent : digits.exponent;
   if (std::optional<double> exact = exactInteger(digits, exponent)) {
     return digits.negative ? -*exact : *exact;
+  }
+  if (target == NumberTarget::single) {
+    const int power = digits.pointPlace() - digits.digitsKept + exponent;
+    if (std::optional<double> single = singleByCorrectRounding(digits, power)) return *single;
   }
   std::uint64_t mantissa =
       digits.kept * kPowersOfTen[static_cast<std::size_t>(kMantissaDigits - digits.digitsKept)];
@@ -258,19 +375,36 @@ bool isIntegral(const NumberForm& form) {
          (digits.anyDigit() && !digits.anyPoint && !digits.exponentLetter && int32Range);
 }
 
-void readDecimal(CharReader& reader, NumberForm& form, std::source_location where) {
-  reader.openWindow();
-  scanDecimal(reader, form.digits);
-  form.value = decimalValue(form.digits, where);
+void readDecimal(const Text& text, CharReader& reader, NumberTarget target, NumberForm& form,
+                 std::source_location where) {
+  // Where the window holds the rest of the text, the text's own terminating
+  // code 0 ends the number as the end of the text does.
+  const std::size_t from = reader.position();
+  const char* end = nullptr;
+  if (text.size() - from <= kScanWindow) end = scanPlainDecimal(text.data() + from, form.digits);
+  if (end != nullptr) {
+    reader.moveTo(static_cast<std::size_t>(end - text.data()));
+  } else {
+    form.digits = DecimalDigits{};  // what the plain scan may have filled in
+    reader.openWindow();
+    scanDecimal(reader, form.digits);
+  }
+  form.value = decimalValue(form.digits, target, where);
 }
 
 // ---- hexadecimal and octal form -------------------------------------------
 
-int digitValue(std::uint8_t upper) {
-  if (upper >= '0' && upper <= '9') return upper - '0';
-  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
-  return 99;
-}
+// The value of each character as a digit of base 16 (either case), or 99.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const unsigned upper = upperCase(static_cast<std::uint8_t>(c));
+    values[c] = static_cast<std::uint8_t>(c >= '0' && c <= '9'           ? c - '0'
+                                          : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
+                                                                         : 99);
+  }
+  return values;
+}();
 
 // After "&": "H" for base 16, "O" for base 8, anything else is octal and is read
 // again as part of the number. Digits accumulate in 32 bits. A digit that would
@@ -294,9 +428,9 @@ void readBased(CharReader& reader, NumberForm& form) {
   bool carried = false;
   std::uint32_t magnitude = 0;
   for (;;) {
-    int digit = digitValue(reader.peekUpper());
-    if (static_cast<unsigned>(digit) >= base) break;
-    std::uint64_t next = std::uint64_t{magnitude} * base + static_cast<unsigned>(digit);
+    const unsigned digit = kDigitValues[reader.peek()];
+    if (digit >= base) break;
+    std::uint64_t next = std::uint64_t{magnitude} * base + digit;
     magnitude = static_cast<std::uint32_t>(next);
     anyDigit = true;
     reader.advance();
@@ -362,7 +496,7 @@ ParsedNumber parseNumber(const Text& text, std::size_t start, NumberTarget targe
   if (reader.peek() == '&') {
     readBased(reader, form);
   } else {
-    readDecimal(reader, form, where);
+    readDecimal(text, reader, target, form, where);
   }
   if (acceptSuffix(reader.peek(), form, where)) reader.advance();
   ParsedNumber parsed;

@@ -152,12 +152,6 @@ Single storeSingle(E value, std::source_location where) {
   return stored;
 }
 
-Single storeSingle(double value, std::source_location where) {
-  const auto stored = static_cast<Single>(value);
-  if (!std::isfinite(stored)) raiseOverflow(where);
-  return stored;
-}
-
 template <ExtendedFormat E>
 E powerOf(E base, E exponent, std::source_location where) {
   if (base.isNaN() || exponent.isNaN()) raiseOverflow(where);  // an invalid operation

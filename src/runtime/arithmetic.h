@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <source_location>
 #include <type_traits>
 
 #include "runtime/extended.h"
+#include "runtime/run_time_error.h"
 
 namespace keldrane {
 
@@ -34,8 +36,13 @@ Single storeSingle(E value, std::source_location where = std::source_location::c
 
 // A binary64 value stored by the same rule. A double is exact in Extended, so
 // its one rounding is the plain double-to-float conversion and nothing needs
-// widening first.
-Single storeSingle(double value, std::source_location where = std::source_location::current());
+// widening first. Inline: number reading stores every entry with it.
+inline Single storeSingle(double value,
+                          std::source_location where = std::source_location::current()) {
+  const auto stored = static_cast<Single>(value);
+  if (!std::isfinite(stored)) raiseRunTimeError(ErrorNumber::overflow, where);
+  return stored;
+}
 
 // x raised to y, computed as 2^(y * log2 x) the way the x87 does it. Errors:
 // 5 for a base or exponent outside the domain, 6 when the result overflows.

@@ -50,7 +50,8 @@ class TextStream {
  public:
   virtual ~TextStream() = default;
   virtual void put(std::uint8_t code) = 0;
-  // The end of an operation: what was put must now be written out.
+  // The end of an operation. A stream that nobody watches may hold the bytes
+  // until the program waits or ends.
   virtual void flush() = 0;
 };
 

@@ -2,6 +2,10 @@
 
 namespace keldrane {
 
+// The standard descriptors by name, for the layers that include no system header.
+inline constexpr int kStandardOutputFd = 1;
+inline constexpr int kStandardErrorFd = 2;
+
 // Which standard streams the program was started without. A closed one is
 // opened on /dev/null, so that no file the program opens later (the wake
 // pipe, the terminal) takes its number and is mistaken for it.

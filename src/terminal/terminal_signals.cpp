@@ -28,6 +28,7 @@ struct SignalState {
   volatile sig_atomic_t keyModes = 0;     // bracketed paste at every take-over
   volatile sig_atomic_t kittyWanted = 0;  // and the kitty key reports
   volatile sig_atomic_t kittyPushed = 0;
+  const FileTextStream* pendingOutput = nullptr;  // written out before any hand-back
   bool installed = false;
 };
 
@@ -147,14 +148,22 @@ void setAction(int number, void (*handler)(int)) {
   [[maybe_unused]] posix::Result set = posix::setSignalAction(number, action);
 }
 
-void onEndingSignal(int number) {
-  handBackFromHandler();
-  posix::exitAtOnce(128 + number);
-}
-
 // Raising a valid signal does not fail; the default action ends the program.
 void raiseAgain(int number) {
   [[maybe_unused]] posix::Result raised = posix::raiseSignal(number);
+}
+
+void onEndingSignal(int number) {
+  if (state.pendingOutput != nullptr) state.pendingOutput->writePendingFromHandler();
+  if (state.terminalFd < 0) {
+    // Without a terminal the signal's own action ends the program, as before
+    // the handler was there.
+    setAction(number, SIG_DFL);
+    raiseAgain(number);
+    return;
+  }
+  handBackFromHandler();
+  posix::exitAtOnce(128 + number);
 }
 
 void onFatalSignal(int number) {
@@ -232,6 +241,23 @@ void TerminalSignals::install(int terminalFd, int outputFd, const termios& saved
     if (signal.ours) setAction(signal.number, signal.handler);
   }
   state.installed = true;
+}
+
+void TerminalSignals::installWithoutTerminal() {
+  if (state.installed) return;
+  for (Handled& signal : handled) {
+    // A gone reader ends the program by its own action: the bytes cannot go anywhere.
+    signal.ours = signal.handler == onEndingSignal && signal.number != SIGPIPE;
+    if (!signal.ours) continue;
+    signal.ours = posix::signalAction(signal.number, signal.inherited).ok() &&
+                  signal.inherited.sa_handler != SIG_IGN;
+    if (signal.ours) setAction(signal.number, signal.handler);
+  }
+  state.installed = true;
+}
+
+void TerminalSignals::setPendingOutput(const FileTextStream* stream) {
+  state.pendingOutput = stream;
 }
 
 void TerminalSignals::handBack(std::string_view cursorBytes) {

@@ -7,6 +7,8 @@
 
 namespace keldrane {
 
+class FileTextStream;
+
 // What a signal means for the terminal, gathered by the handlers and acted on
 // by the main loop.
 struct SignalEvents {
@@ -16,7 +18,8 @@ struct SignalEvents {
 
 // Keeps the terminal usable whatever signal arrives. The handlers use only
 // async-signal-safe calls (write, tcsetattr, sigaction, raise, _exit):
-// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE: hand the terminal back, exit 128 + signal;
+// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE: write the pending redirected
+//   output, hand the terminal back, exit 128 + signal;
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: hand it back and re-raise;
 // - SIGTSTP: hand it back and stop; on SIGCONT take it over again;
 // - SIGWINCH: note the resize.
@@ -46,6 +49,13 @@ class TerminalSignals {
   // modes to hand back and its raw modes; the caller has set the raw modes.
   // Call with the signals blocked.
   static void install(int terminalFd, int outputFd, const termios& saved, const termios& raw);
+  // With no terminal to keep: only the ending signals, so that they write
+  // what waits in the output buffer and then act as they would have.
+  // Call with the signals blocked.
+  static void installWithoutTerminal();
+  // The buffered redirected output that an ending signal writes out before it
+  // hands the terminal back; nullptr for none.
+  static void setPendingOutput(const FileTextStream* stream);
   // Hands the terminal back as a handler would, but with the cursor left to
   // the caller: writes first (kitty pop, then modes) and restores termios.
   // Call with the signals blocked; does nothing when not taken over.

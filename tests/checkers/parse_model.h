@@ -4,7 +4,8 @@
 // products rounded at precision 64 (which is exactly what Extended does within
 // its exponent range), and IEEE roundings to double and Single emulated with
 // MPFR's exponent limits and subnormalisation. Shared by the checker test and
-// the fuzz target. It knows the decimal form with the "!" and "#" suffixes only.
+// the fuzz target. model() knows the decimal form with the "!" and "#" suffixes
+// only; fullModel() also the hexadecimal and octal form and every suffix.
 #pragma once
 
 #include <gmp.h>
@@ -25,6 +26,11 @@ namespace keldrane::checkers {
 
 struct Token {
   bool negative = false;
+  bool anySign = false;
+  bool point = false;
+  bool exponentLetter = false;
+  std::size_t numberEnd = 0;  // before any suffix
+  unsigned suffix = 0;        // the character there, 0 past the window
   std::string integerDigits;
   std::string fractionDigits;
   std::string exponentDigits;
@@ -63,6 +69,7 @@ inline Token scanModel(const std::string& text) {
         state = State::mantissa;
         if (c == '+' || c == '-') {
           token.negative = c == '-';
+          token.anySign = true;
           ++i;
         }
         break;
@@ -72,6 +79,7 @@ inline Token scanModel(const std::string& text) {
           ++i;
         } else if (c == '.' && !point) {
           point = true;
+          token.point = true;
           ++i;
         } else if (c == '.' && token.integerDigits.empty() && token.fractionDigits.empty()) {
           ++i;  // "..": both points go, an exponent part may still follow
@@ -84,6 +92,7 @@ inline Token scanModel(const std::string& text) {
         break;
       case State::exponentLetter:
         if (c == 'E' || c == 'D') {
+          token.exponentLetter = true;
           ++i;
           state = State::exponentSign;
         } else {
@@ -108,6 +117,8 @@ inline Token scanModel(const std::string& text) {
     }
   }
   unsigned suffix = at(i);
+  token.numberEnd = i;
+  token.suffix = suffix;
   if (suffix == '!' || suffix == '#') ++i;
   token.end = i;
   std::size_t k = i;
@@ -230,6 +241,160 @@ inline Outcome model(const std::string& text, NumberTarget target) {
   Expected expected = modelValue(token, target);
   if (expected.overflow) return {true, 0, 0, 0};
   return {false, expected.bits, token.end, token.stopChar};
+}
+
+// ---- the whole reading: both forms, every suffix ------------------------------
+
+inline constexpr int kOverflowError = 6;
+inline constexpr int kTypeMismatchError = 13;
+
+struct FullOutcome {
+  int error = 0;  // 0, or the run-time error raised
+  std::uint64_t bits = 0;
+  std::size_t end = 0;
+  unsigned stopChar = 0;
+  friend bool operator==(const FullOutcome&, const FullOutcome&) = default;
+};
+
+inline unsigned stopCharAfter(const std::string& text, std::size_t k) {
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n')) ++k;
+  return k < text.size() ? toUpper(static_cast<unsigned char>(text[k])) : 0u;
+}
+
+// The value of an integer for the Single target, rounded by MPFR.
+inline std::uint64_t singleBitsOf(double value) {
+  mpfr_t wide;
+  mpfr_init2(wide, 53);
+  mpfr_set_d(wide, value, MPFR_RNDN);
+  const float single = static_cast<float>(*roundIeee(wide, 24, -148, 128));  // exact
+  mpfr_clear(wide);
+  return std::bit_cast<std::uint32_t>(single);
+}
+
+// Whether the digits as written, times 10^4, fit a signed 64-bit integer.
+inline bool tenThousandthsFit(const Token& token) {
+  std::string digits = token.integerDigits + token.fractionDigits;
+  digits.append(4 - token.fractionDigits.size(), '0');
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  const std::string limit = token.negative ? "9223372036854775808" : "9223372036854775807";
+  return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
+}
+
+inline FullOutcome fullDecimal(const std::string& text, NumberTarget target) {
+  const Token token = scanModel(text);
+  const Expected asDouble = modelValue(token, NumberTarget::double_);
+  if (asDouble.overflow) return {kOverflowError, 0, 0, 0};
+  const double value = std::bit_cast<double>(asDouble.bits);
+  const bool anyDigit = !token.integerDigits.empty() || !token.fractionDigits.empty();
+  const bool readNothing = !token.anySign && !anyDigit && !token.point && !token.exponentLetter;
+  const bool integral = readNothing || (anyDigit && !token.point && !token.exponentLetter &&
+                                        value >= -2147483648.0 && value <= 2147483647.0);
+  bool accepted = true;
+  switch (token.suffix) {
+    case '%':
+      accepted = integral && value >= -32768.0 && value <= 32767.0;
+      break;
+    case '&':
+      accepted = integral;
+      break;
+    case '@':
+      accepted =
+          token.fractionDigits.size() <= 4 && !token.exponentLetter && tenThousandthsFit(token);
+      break;
+    default:
+      // "!" and "#" are consumed by the scan; anything else is no suffix.
+      return target == NumberTarget::double_
+                 ? FullOutcome{0, asDouble.bits, token.end, token.stopChar}
+                 : [&] {
+                     const Expected single = modelValue(token, NumberTarget::single);
+                     return single.overflow
+                                ? FullOutcome{kOverflowError, 0, 0, 0}
+                                : FullOutcome{0, single.bits, token.end, token.stopChar};
+                   }();
+  }
+  if (!accepted) return {kTypeMismatchError, 0, 0, 0};
+  const std::size_t end = token.numberEnd + 1;
+  if (target == NumberTarget::double_) return {0, asDouble.bits, end, stopCharAfter(text, end)};
+  const Expected single = modelValue(token, NumberTarget::single);
+  if (single.overflow) return {kOverflowError, 0, 0, 0};
+  return {0, single.bits, end, stopCharAfter(text, end)};
+}
+
+// "&H", "&O" or "&" and digits of the base, no blanks, accumulated in 32 bits;
+// a digit that carries past 32 bits is consumed and ends the number.
+inline FullOutcome fullBased(const std::string& text, std::size_t ampersand, NumberTarget target) {
+  std::size_t i = ampersand + 1;
+  unsigned base = 8;
+  const unsigned selector = i < text.size() ? toUpper(static_cast<unsigned char>(text[i])) : 0u;
+  if (selector == 'H' || selector == 'O') {
+    base = selector == 'H' ? 16 : 8;
+    ++i;
+  }
+  const std::size_t windowEnd = std::min(text.size(), i + 255);
+  auto at = [&](std::size_t k) -> unsigned {
+    return k < windowEnd ? toUpper(static_cast<unsigned char>(text[k])) : 0u;
+  };
+  auto digitOf = [](unsigned c) -> unsigned {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+  };
+  const bool anySign = at(i) == '+' || at(i) == '-';
+  const bool negative = at(i) == '-';
+  if (anySign) ++i;
+  bool anyDigit = false;
+  bool carried = false;
+  std::uint64_t magnitude = 0;
+  while (digitOf(at(i)) < base) {
+    magnitude = magnitude * base + digitOf(at(i));
+    anyDigit = true;
+    ++i;
+    if (magnitude > 0xFFFFFFFFu) {
+      carried = true;
+      magnitude &= 0xFFFFFFFFu;
+      break;
+    }
+  }
+  const std::uint32_t result =
+      static_cast<std::uint32_t>(negative ? (0x100000000u - magnitude) : magnitude);
+  const bool changed = negative ? magnitude > 0x80000000u : magnitude >= 0x80000000u;
+  const bool integral = !(anySign && !anyDigit) && !carried && !changed;
+  const bool sixteenBits = integral && at(i) != '&' && (result >> 16) == 0;
+  const double value = sixteenBits ? static_cast<double>(static_cast<std::int16_t>(result & 0xFFFF))
+                                   : static_cast<double>(static_cast<std::int32_t>(result));
+  switch (at(i)) {
+    case '!':
+    case '#':
+    case '@':
+      ++i;
+      break;
+    case '%':
+      if (!sixteenBits && !(integral && value >= -32768.0 && value <= 32767.0)) {
+        return {kTypeMismatchError, 0, 0, 0};
+      }
+      ++i;
+      break;
+    case '&':
+      if (!integral) return {kTypeMismatchError, 0, 0, 0};
+      ++i;
+      break;
+    default:
+      break;
+  }
+  const std::uint64_t bits =
+      target == NumberTarget::double_ ? std::bit_cast<std::uint64_t>(value) : singleBitsOf(value);
+  return {0, bits, i, stopCharAfter(text, i)};
+}
+
+// The model's whole reading of a text from its first character.
+inline FullOutcome fullModel(const std::string& text, NumberTarget target) {
+  std::size_t first = 0;
+  while (first < text.size() &&
+         (text[first] == ' ' || text[first] == '\t' || text[first] == '\n')) {
+    ++first;
+  }
+  if (first < text.size() && text[first] == '&') return fullBased(text, first, target);
+  return fullDecimal(text, target);
 }
 
 }  // namespace keldrane::checkers

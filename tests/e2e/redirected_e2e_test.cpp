@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 
 #include "redirected_run.h"
@@ -58,6 +59,20 @@ TEST(Redirected, ReportLinesFollowTheOtherOutput) {
   // The place, then one line end and nothing else: no closing wait.
   EXPECT_EQ(result.output.size(), at + tail.size() + 9 + 2);
   EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
+}
+
+// The calculation wipes the screen three times, 24 pauses of 4 ms each: with
+// nobody to see the wipes they are left out. The bound is half of those
+// pauses, far above the run's own time, so that a busy machine does not fail it.
+TEST(Redirected, ACalculationWithoutATerminalDoesNotWaitForItsWipes) {
+  constexpr auto kWipePauses = 3 * 24 * std::chrono::milliseconds{4};
+  auto start = std::chrono::steady_clock::now();
+  RedirectedRun result = runRedirected("41000\r1\r 0");
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(withoutAddresses(result.output), expectedOutput("energy.txt"));
+  EXPECT_LT(elapsed, kWipePauses / 2)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
 }  // namespace

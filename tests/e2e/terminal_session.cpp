@@ -82,6 +82,13 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
       close(fds[1]);
     }
   }
+  if (options.standardErrorFile) {
+    int fd = open(options.standardErrorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, STDERR_FILENO);
+      close(fd);
+    }
+  }
   if (options.standardInputClosed) close(STDIN_FILENO);
   if (options.standardOutputClosed) close(STDOUT_FILENO);
 }
@@ -111,7 +118,12 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   redirectStandardStreams(options, inputPipe);
   ::signal(SIGPIPE, SIG_DFL);  // the test program may ignore it for its own writes
   for (int number : options.ignoredSignals) ::signal(number, SIG_IGN);
-  const char* program = programPath();
+  std::string program = options.program.empty() ? programPath() : options.program;
+  std::vector<char*> argv{program.data()};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   clearenv();
   setenv("TERM", "xterm-256color", 1);
   setenv("PATH", "/usr/bin:/bin", 1);
@@ -121,7 +133,7 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
     if (job > 0) superviseBackgroundJob(job, options.foregroundWhenStopped);
     if (job == 0) setpgid(0, 0);
   }
-  execl(program, program, static_cast<char*>(nullptr));
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 

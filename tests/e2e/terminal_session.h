@@ -35,6 +35,9 @@ struct CursorState {
 };
 
 struct SessionOptions {
+  std::string program;                           // the binary to run; empty: the one just built
+  std::vector<std::string> arguments;            // after the program name
+  std::optional<std::string> standardErrorFile;  // redirect standard error into this file
   int rows = 25;
   int columns = 80;
   std::map<std::string, std::string> environment;  // added to a minimal environment

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,43 @@ TEST(WipeScreen, FillsFromTheOutsideInThenEmptiesAndNeverTouchesRows24And25) {
   EXPECT_EQ(frames.back(), std::string(25, '.'));
   EXPECT_EQ(headless.screen.cursorPosition(), (CursorPosition{1, 1}));
 }
+
+struct WipePauses {
+  const char* name;
+  ConsoleFlags flags;
+  int pauses;  // of 4 ms each
+};
+
+void PrintTo(const WipePauses& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class WipeScreenPauses : public ::testing::TestWithParam<WipePauses> {};
+
+// The pauses keep the wipe visible; with nobody to see it they are left out,
+// and the screen ends the same.
+TEST_P(WipeScreenPauses, PausesOnlyWhereATerminalShowsTheScreen) {
+  const WipePauses& row = GetParam();
+  Headless headless(row.flags);
+  std::vector<std::chrono::milliseconds> pauses;
+  headless.console.setSleeper(
+      [&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+  wipeScreen(headless.console);
+  EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(row.pauses),
+                                                           std::chrono::milliseconds{4}));
+  for (int line = 1; line <= 25; ++line)
+    EXPECT_EQ(headless.screen.rowText(line), std::string(80, ' '));
+}
+
+const WipePauses kWipePauses[] = {
+    {"BothStreamsOnTheTerminal", {true, true}, 24},
+    {"OutputRedirected", {true, false}, 24},
+    {"InputRedirected", {false, true}, 24},
+    {"NoTerminal", {false, false}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Flags, WipeScreenPauses, ::testing::ValuesIn(kWipePauses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace keldrane

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -129,21 +131,52 @@ TEST(FormatChecker, FormatNumberMatchesTheModelOnChosenSingles) {
   EXPECT_EQ(differences, 0) << "of " << 2 * singles.size() << " Singles";
 }
 
-// All finite positive encodings from FIRST to LAST (hexadecimal), when
-// KELDRANE_FORMAT_CHECK_RANGE=FIRST:LAST asks for it; the whole range takes
-// about an hour of processor time, so it is split across processes by hand.
+// The texts of the encodings that are no number, as the display rules give
+// them: the digit string after the sign position, with the point after its
+// leading "1".
+std::string nonFiniteText(std::uint32_t bits) {
+  const std::string sign = (bits >> 31) != 0 ? "-" : " ";
+  if ((bits & 0x7FFFFFU) == 0) return sign + "1.#INF";
+  if (bits == 0xFFC00000U) return sign + "1.#IND";
+  return sign + ((bits & 0x400000U) != 0 ? "1.#QNAN" : "1.#SNAN");
+}
+
+// Every encoding whose magnitude lies from FIRST to LAST (hexadecimal, at most
+// 7FFFFFFF), with either sign, when KELDRANE_FORMAT_CHECK_RANGE=FIRST:LAST asks
+// for it: finite values against the model, the others against their texts.
+// scripts/check-format-exhaustive runs all 2^32 of them, split across processes.
 TEST(FormatChecker, FormatNumberMatchesTheModelOnAnAskedRange) {
   const char* range = std::getenv("KELDRANE_FORMAT_CHECK_RANGE");
   if (range == nullptr) GTEST_SKIP() << "set KELDRANE_FORMAT_CHECK_RANGE=FIRST:LAST to run";
   char* colon = nullptr;
   const std::uint64_t first = std::strtoull(range, &colon, 16);
   ASSERT_EQ(*colon, ':') << range;
-  std::uint64_t last = std::strtoull(colon + 1, nullptr, 16);
-  if (last > 0x7F7FFFFF) last = 0x7F7FFFFF;
+  const std::uint64_t last =
+      std::min<std::uint64_t>(std::strtoull(colon + 1, nullptr, 16), 0x7FFFFFFF);
   long differences = 0;
-  for (std::uint64_t bits = first; bits <= last; ++bits) {
-    compareWithModel(static_cast<std::uint32_t>(bits), differences);
+  std::uint64_t checked = 0;
+  for (std::uint64_t magnitude = first; magnitude <= last; ++magnitude) {
+    // The model's text of the magnitude serves both signs: they differ only in
+    // the sign position, which zero leaves blank.
+    const auto positive = static_cast<std::uint32_t>(magnitude);
+    const std::string model = positive < 0x7F800000 ? modelFormat(positive) : std::string();
+    for (const std::uint32_t sign : {0U, 0x80000000U}) {
+      const std::uint32_t bits = positive | sign;
+      std::string expected = nonFiniteText(bits);
+      if (positive < 0x7F800000) {
+        expected = model;
+        if (sign != 0 && positive != 0) expected[0] = '-';
+      }
+      const std::string actual = keldrane::formatNumber(std::bit_cast<float>(bits));
+      ++checked;
+      if (actual != expected && ++differences <= 20) {
+        ADD_FAILURE() << std::hex << "bits 0x" << bits << ": formatNumber \"" << actual
+                      << "\", expected \"" << expected << "\"";
+      }
+    }
   }
+  std::printf("range %s: %llu encodings, %ld differences\n", range,
+              static_cast<unsigned long long>(checked), differences);
   EXPECT_EQ(differences, 0) << "in " << range;
 }
 

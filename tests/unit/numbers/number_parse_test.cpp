@@ -210,6 +210,12 @@ TEST(ParseNumberSingle, RoundsTheDoubleToTheNearestSingle) {
       {"1E-400", 0x00000000u, 6, 0},
       {"&HFFFF", 0xBF800000u, 6, 0},
       {"12abc", 0x41400000u, 2, 'A'},
+      // 2^24 + 1 and 2^24 + 3 lie halfway between two Singles, and go to the
+      // even one; a little above the midpoint goes up.
+      {"16777217.0", 0x4B800000u, 10, 0},
+      {"-16777219.0", 0xCB800002u, 11, 0},
+      {"16777217.00000001", 0x4B800001u, 17, 0},
+      {"1677721.7E1", 0x4B800000u, 11, 0},
   };
   for (const SingleCase& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");

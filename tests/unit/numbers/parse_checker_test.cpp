@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -39,6 +40,14 @@ class TextMaker {
   std::string next() {
     std::string text;
     repeat(below(3), [&] { text += pick(" \t\n"); });
+    if (chance(12)) {
+      based(text);
+      return text;
+    }
+    if (chance(10)) {
+      wholeNumber(text);
+      return text;
+    }
     if (chance(10)) text += '\r';
     if (chance(50)) text += pick("+-");
     if (chance(30)) {
@@ -47,7 +56,7 @@ class TextMaker {
       mantissa(text);
       if (chance(75)) exponent(text);
     }
-    if (chance(50)) text += pick(",.!#xEe+-K C\r\t");
+    if (chance(50)) text += pick(",.!#xEe+-K C\r\t%&@");
     if (chance(10)) text += std::to_string(below(100));
     return text;
   }
@@ -89,6 +98,34 @@ class TextMaker {
       default:
         return below(40);
     }
+  }
+
+  // "&", "&H" or "&O" in either case, perhaps a sign, digits of any base,
+  // perhaps a suffix and more.
+  void based(std::string& text) {
+    text += '&';
+    if (chance(80)) text += pick("HhOo");
+    if (chance(15)) text += pick("+- ");
+    const char* digitsOf = chance(70) ? "0123456789ABCDEFabcdef" : "01234567";
+    std::size_t count = chance(10) ? 9 + below(6) : below(9);
+    if (chance(30)) text += 'F';
+    repeat(count, [&] { text += pick(digitsOf); });
+    if (chance(50)) text += pick("%&!#@ G,8");
+    if (chance(20)) text += pick("%& 1");
+  }
+
+  // An integer of any size, for the suffixes that ask for an integral form.
+  void wholeNumber(std::string& text) {
+    if (chance(40)) text += pick("+-");
+    std::size_t count = 1 + below(chance(20) ? 25 : 11);
+    repeat(count, [&] { text += static_cast<char>('0' + below(10)); });
+    if (chance(15)) {
+      text += '.';
+      repeat(below(6), [&] { text += static_cast<char>('0' + below(10)); });
+    }
+    if (chance(20)) text += ' ';
+    if (chance(85)) text += pick("%&@!#");
+    if (chance(20)) text += pick(" ,x1");
   }
 
   void mantissa(std::string& text) {
@@ -163,16 +200,15 @@ class TextMaker {
 
 // ---- the comparison -------------------------------------------------------------
 
-Outcome implementation(const std::string& text, NumberTarget target) {
+FullOutcome implementation(const std::string& text, NumberTarget target) {
   try {
     keldrane::ParsedNumber parsed = keldrane::parseNumber(text, 0, target);
     std::uint64_t bits = target == NumberTarget::double_
                              ? std::bit_cast<std::uint64_t>(parsed.value)
                              : std::bit_cast<std::uint32_t>(parsed.asSingle());
-    return {false, bits, parsed.end, parsed.stopChar};
+    return {0, bits, parsed.end, parsed.stopChar};
   } catch (const keldrane::RunTimeError& error) {
-    EXPECT_EQ(error.number(), keldrane::ErrorNumber::overflow) << text;
-    return {true, 0, 0, 0};
+    return {error.number(), 0, 0, 0};
   }
 }
 
@@ -191,19 +227,29 @@ std::string visible(const std::string& text) {
   return shown;
 }
 
-TEST(ParseChecker, AgreesWithTheExactModelOnRandomDecimalTexts) {
-  constexpr int kTexts = 150000;
-  TextMaker maker(0x5EED1234ABCDull);
-  int differences = 0;
-  int overflows = 0;
-  int subnormals = 0;
-  for (int i = 0; i < kTexts; ++i) {
+// 150,000 texts in the regular suite; KELDRANE_PARSE_CHECK_TEXTS=N asks for N
+// (for example 10000000 for a long run), KELDRANE_PARSE_CHECK_SEED for
+// another sequence.
+TEST(ParseChecker, AgreesWithTheExactModelOnRandomTexts) {
+  const char* asked = std::getenv("KELDRANE_PARSE_CHECK_TEXTS");
+  const long texts = asked != nullptr ? std::strtol(asked, nullptr, 10) : 150000;
+  const char* seed = std::getenv("KELDRANE_PARSE_CHECK_SEED");
+  TextMaker maker(seed != nullptr ? std::strtoull(seed, nullptr, 10) : 0x5EED1234ABCDull);
+  long differences = 0;
+  long overflows = 0;
+  long mismatches = 0;
+  long subnormals = 0;
+  long based = 0;
+  for (long i = 0; i < texts; ++i) {
     std::string text = maker.next();
+    based +=
+        text.find('&') != std::string::npos && text.find_first_not_of(" \t\n") == text.find('&');
     for (NumberTarget target : {NumberTarget::double_, NumberTarget::single}) {
-      Outcome expected = model(text, target);
-      Outcome actual = implementation(text, target);
-      overflows += expected.overflow;
-      if (!expected.overflow && target == NumberTarget::double_ && expected.bits != 0 &&
+      FullOutcome expected = fullModel(text, target);
+      FullOutcome actual = implementation(text, target);
+      overflows += expected.error == kOverflowError;
+      mismatches += expected.error == kTypeMismatchError;
+      if (expected.error == 0 && target == NumberTarget::double_ && expected.bits != 0 &&
           (expected.bits & 0x7FF0000000000000u) == 0) {
         ++subnormals;
       }
@@ -211,19 +257,24 @@ TEST(ParseChecker, AgreesWithTheExactModelOnRandomDecimalTexts) {
       if (++differences <= 20) {
         ADD_FAILURE() << "\"" << visible(text) << "\" target "
                       << (target == NumberTarget::single ? "Single" : "double") << std::hex
-                      << ": model " << expected.overflow << " " << expected.bits << " end "
-                      << std::dec << expected.end << " stop " << expected.stopChar
-                      << ", parseNumber " << actual.overflow << " " << std::hex << actual.bits
-                      << " end " << std::dec << actual.end << " stop " << actual.stopChar;
+                      << ": model " << std::dec << expected.error << " " << std::hex
+                      << expected.bits << " end " << std::dec << expected.end << " stop "
+                      << expected.stopChar << ", parseNumber " << actual.error << " " << std::hex
+                      << actual.bits << " end " << std::dec << actual.end << " stop "
+                      << actual.stopChar;
       }
     }
   }
-  std::printf("%d texts, both targets: %d differences, %d overflows, %d subnormal doubles\n",
-              kTexts, differences, overflows, subnormals);
+  std::printf(
+      "%ld texts, both targets: %ld differences, %ld overflows, %ld type mismatches, %ld "
+      "subnormal doubles, %ld based texts\n",
+      texts, differences, overflows, mismatches, subnormals, based);
   EXPECT_EQ(differences, 0);
   // The texts must reach the edges they were made for.
-  EXPECT_GT(overflows, kTexts / 50);
-  EXPECT_GT(subnormals, kTexts / 200);
+  EXPECT_GT(overflows, texts / 100);
+  EXPECT_GT(mismatches, texts / 100);
+  EXPECT_GT(subnormals, texts / 400);
+  EXPECT_GT(based, texts / 20);
 }
 
 // The model itself, on cases whose results are known independently.
@@ -238,6 +289,23 @@ TEST(ParseChecker, ModelReproducesKnownResults) {
   EXPECT_TRUE(model("1E309", NumberTarget::double_).overflow);
   EXPECT_EQ(model("1 2 3x", NumberTarget::double_), (Outcome{false, 0x405EC00000000000u, 5, 'X'}));
   EXPECT_EQ(model("..5", NumberTarget::double_), (Outcome{false, 0, 2, '5'}));
+  // The whole reading: based forms and the suffixes that ask for a form.
+  const auto bitsOf = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+  EXPECT_EQ(fullModel("&HFFFF", NumberTarget::double_), (FullOutcome{0, bitsOf(-1), 6, 0}));
+  EXPECT_EQ(fullModel("&HFFFF&", NumberTarget::double_), (FullOutcome{0, bitsOf(65535), 7, 0}));
+  EXPECT_EQ(fullModel("&H-FFFF8000", NumberTarget::double_),
+            (FullOutcome{0, bitsOf(32768), 11, 0}));
+  EXPECT_EQ(fullModel("&18", NumberTarget::double_), (FullOutcome{0, bitsOf(1), 2, '8'}));
+  EXPECT_EQ(fullModel("& H1", NumberTarget::double_), (FullOutcome{0, 0, 1, 'H'}));
+  EXPECT_EQ(fullModel("&H10000%", NumberTarget::double_).error, kTypeMismatchError);
+  EXPECT_EQ(fullModel("12 %", NumberTarget::double_), (FullOutcome{0, bitsOf(12), 4, 0}));
+  EXPECT_EQ(fullModel("40000%", NumberTarget::double_).error, kTypeMismatchError);
+  EXPECT_EQ(fullModel("1E2%", NumberTarget::double_).error, kTypeMismatchError);
+  EXPECT_EQ(fullModel("3000000000&", NumberTarget::double_).error, kTypeMismatchError);
+  EXPECT_EQ(fullModel("1.2345@", NumberTarget::double_), (FullOutcome{0, bitsOf(1.2345), 7, 0}));
+  EXPECT_EQ(fullModel("1.23456@", NumberTarget::double_).error, kTypeMismatchError);
+  EXPECT_EQ(fullModel("-922337203685477.5808@", NumberTarget::double_).error, 0);
+  EXPECT_EQ(fullModel("922337203685477.5808@", NumberTarget::double_).error, kTypeMismatchError);
 }
 
 }  // namespace
