@@ -6,8 +6,9 @@
 #include <cmath>
 #include <optional>
 
-#include "numbers/power_of_ten.h"
+#include "numbers/decimal_digits.h"
 #include "runtime/arithmetic.h"
+#include "runtime/extended_format.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
@@ -17,23 +18,8 @@ namespace {
 // "&" prefix in the hexadecimal and octal form), take part in it.
 constexpr std::size_t kScanWindow = 255;
 
-constexpr int kMantissaDigits = 19;
 constexpr int kExponentLimit = 32767;
-constexpr int kLowestDecimalExponent = -346;
-constexpr int kHighestDecimalExponent = 314;
 constexpr std::uint8_t kAtSign = 64;
-
-__extension__ typedef unsigned __int128 U128;
-
-constexpr std::array<std::uint64_t, kMantissaDigits + 1> kPowersOfTen = [] {
-  std::array<std::uint64_t, kMantissaDigits + 1> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
 
 constexpr std::uint8_t upperCase(std::uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
@@ -73,29 +59,6 @@ class CharReader {
 };
 
 // ---- decimal form ---------------------------------------------------------
-
-// What was read of a decimal number. Counts of digits rather than flags, so
-// that the loop over the digits does little per digit.
-struct DecimalDigits {
-  bool negative = false;
-  bool anySign = false;
-  bool anyPoint = false;
-  bool exponentLetter = false;
-  bool exponentNegative = false;
-  bool digitsDropped = false;  // more than 19 significant digits
-  int digitCount = 0;          // every mantissa digit, leading zeros included
-  int integerDigits = 0;       // mantissa digits before the point
-  int leadingZeros = 0;        // zeros before the first non-zero digit
-  int digitsKept = 0;
-  std::uint64_t kept = 0;  // the first significant digits, exactly
-  int exponent = 0;
-
-  bool anyDigit() const { return digitCount > 0; }
-  bool nonZero() const { return kept != 0; }
-  int fractionDigits() const { return digitCount - integerDigits; }
-  // Significant digits before the point, or minus the zeros after it.
-  int pointPlace() const { return integerDigits - leadingZeros; }
-};
 
 // What the suffix step needs to know about the number just read. The decimal
 // checks are made from the digits only when a suffix asks for them.
@@ -261,92 +224,6 @@ const char* scanPlainDecimal(const char* p, DecimalDigits& digits) {
   }
   // A blank after the letter or the sign, inside or after the digits.
   return isDecimalBlank(static_cast<std::uint8_t>(*p)) ? nullptr : p;
-}
-
-// A whole number below 2^53 is exactly a double. The Extended path reaches it
-// with at most three rounded table entries and three rounded products, a
-// relative error below 2^-61, far inside the half spacing of doubles around it
-// (2^-54 of the value at least), so rounding to double always gives it back:
-// such values need no Extended arithmetic at all.
-std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
-  int power = digits.pointPlace() - digits.digitsKept + exponent;
-  if (power < 0 || power > kMantissaDigits) return std::nullopt;
-  U128 value = U128{digits.kept} * kPowersOfTen[static_cast<std::size_t>(power)];
-  if (value >= U128{1} << 53) return std::nullopt;
-  return static_cast<double>(static_cast<std::uint64_t>(value));
-}
-
-// The Single that an entry with a point or an exponent letter, at most 15 or
-// 16 significant digits (a mantissa below 2^53) and a power q of ten with
-// |q| <= 22 reads as, found without Extended arithmetic where that provably
-// gives the same Single; nothing otherwise.
-//
-// Let v = mantissa x 10^q exactly. Such a v is M x 10^N with |N| < 64, so the
-// Extended path takes at most two table entries and two products, each
-// within a relative 2^-64, and gives E within 2^-61.9 v; then D = E rounded to
-// double, within 2^-53 E. Here d = mantissa / 10^-q or mantissa x 10^q, one
-// correctly rounded double operation on two exact doubles, lies within
-// 2^-53 v. So |D - d| < 2^-52 v (1 + 2^-8), under 2.01 units in the last place
-// of d. A Single is rounded differently from two doubles only when a point
-// halfway between two Singles lies between them or on one; where the 29 bits
-// of d below a Single's precision are at least 4 away from the pattern of
-// such a point (1 followed by 28 zeros), D and d round to the same Single.
-// The range check keeps d, and with it D, among the normal Singles and clear
-// of the overflow. The Single being the same, so is the double reading of
-// the suffix rules: they look at the value only in the integral form, which
-// has neither a point nor an exponent letter.
-std::optional<double> singleByCorrectRounding(const DecimalDigits& digits, int power) {
-  constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
-  constexpr int kExactPowerLimit = 22;  // 10^22 < 2^53 x 2^22 is an exact double
-  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
-  constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
-  constexpr std::uint64_t kMargin = 3;
-  if (!digits.anyPoint && !digits.exponentLetter) return std::nullopt;
-  if (digits.kept >= kExactMantissaLimit || power < -kExactPowerLimit || power > kExactPowerLimit) {
-    return std::nullopt;
-  }
-  static constexpr std::array<double, kExactPowerLimit + 1> kExactPowers = [] {
-    std::array<double, kExactPowerLimit + 1> powers{};
-    double value = 1;
-    for (double& entry : powers) {
-      entry = value;
-      value *= 10;
-    }
-    return powers;
-  }();
-  const auto mantissa = static_cast<double>(digits.kept);
-  const double nearest = power < 0 ? mantissa / kExactPowers[static_cast<std::size_t>(-power)]
-                                   : mantissa * kExactPowers[static_cast<std::size_t>(power)];
-  const auto bits = std::bit_cast<std::uint64_t>(nearest);
-  const auto biased = static_cast<int>(bits >> 52);
-  // 2^-125 <= d < 2^127: normal Singles, far from the largest.
-  if (biased < 1023 - 125 || biased >= 1023 + 127) return std::nullopt;
-  if ((bits & kDroppedMask) - (kHalfway - kMargin) <= 2 * kMargin) return std::nullopt;
-  const double single = static_cast<double>(static_cast<Single>(nearest));
-  return digits.negative ? -single : single;
-}
-
-// M x 10^N rounded in Extended, then to the nearest double, then signed; for
-// the Single target it may already be rounded to the Single.
-double decimalValue(const DecimalDigits& digits, NumberTarget target, std::source_location where) {
-  if (!digits.nonZero()) return 0.0;
-  int exponent = digits.exponentNegative ? -digits.exponent : digits.exponent;
-  if (std::optional<double> exact = exactInteger(digits, exponent)) {
-    return digits.negative ? -*exact : *exact;
-  }
-  if (target == NumberTarget::single) {
-    const int power = digits.pointPlace() - digits.digitsKept + exponent;
-    if (std::optional<double> single = singleByCorrectRounding(digits, power)) return *single;
-  }
-  std::uint64_t mantissa =
-      digits.kept * kPowersOfTen[static_cast<std::size_t>(kMantissaDigits - digits.digitsKept)];
-  int scale = std::clamp(digits.pointPlace() - kMantissaDigits + exponent, kLowestDecimalExponent,
-                         kHighestDecimalExponent);
-  Extended magnitude = powerOfTenScale(Extended::fromUnsigned(mantissa), scale);
-  // Magnitudes from 2^1024 - 2^970 on, and only those, round to infinity.
-  double rounded = magnitude.toDouble();
-  if (std::isinf(rounded)) raiseRunTimeError(ErrorNumber::overflow, where);
-  return digits.negative ? -rounded : rounded;
 }
 
 // The at sign asks for a value with at most four decimals whose ten-thousandths
