@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -163,12 +164,23 @@ TerminalSession::TerminalSession(SessionOptions options)
   if (options.standardInputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  child_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (child_ < 0) throw std::runtime_error("forkpty failed");
-  if (child_ == 0) startProgram(options, inputPipe[0]);
+  // The modes are read before the child exists: read after the fork, they
+  // could already be the program's raw mode.
+  int terminal = -1;
+  if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  tcgetattr(terminal, &modesAtStart_);
+  child_ = fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    close(master_);
+    if (login_tty(terminal) != 0) _exit(127);
+    startProgram(options, inputPipe[0]);
+  }
+  close(terminal);
   if (inputPipe[0] >= 0) close(inputPipe[0]);
   inputPipe_ = inputPipe[1];
-  tcgetattr(master_, &modesAtStart_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
