@@ -18,13 +18,13 @@
 
 #include "app/menu.h"
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/keyboard.h"
-#include "console/terminal.h"
-#include "console/text_screen.h"
 #include "figures.h"
+#include "input/keyboard.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "screen/cp437.h"
+#include "screen/text_screen.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -233,7 +233,8 @@ class TypistKeySource final : public KeySource {
   void add(std::uint8_t character, std::uint8_t scanCode = 0) {
     keys_.push_back(KeyPress{character, scanCode});
   }
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     Arrivals arrivals;
     if (arrived_) arrivals.keys.push_back(*arrived_);
     arrived_.reset();

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "console/number_format.h"
 #include "number_passes.h"
+#include "numbers/number_format.h"
 
 namespace {
 

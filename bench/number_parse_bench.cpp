@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/number_parse.h"
 #include "number_passes.h"
+#include "numbers/number_parse.h"
 
 namespace {
 

@@ -13,12 +13,13 @@
 
 #include "app/command_line.h"
 #include "app/menu.h"
-#include "console/cp437.h"
 #include "console/host_console.h"
-#include "console/output_stream.h"
-#include "console/standard_streams.h"
 #include "runtime/arithmetic.h"
 #include "runtime/program_end.h"
+#include "screen/cp437.h"
+#include "terminal/output_stream.h"
+#include "terminal/posix.h"
+#include "terminal/standard_streams.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ int main(int argc, char* argv[]) {
   // Options are answered before anything else, on the streams as they came.
   if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
   StandardStreams streams = makeStandardStreamsValid();
-  ConsoleFlags flags{isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+  ConsoleFlags flags{posix::isTerminal(STDIN_FILENO).value == 1,
+                     posix::isTerminal(STDOUT_FILENO).value == 1};
   try {
     echoNo87(streams.outputFd(), flags.outputIsConsole);
     applyArithmeticSettings();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the table of src/runtime/power_of_ten.h.
+"""Prints the table of src/numbers/power_of_ten.h.
 
 Each entry is the x87 extended value nearest to 10^(k*8^g) or 10^-(k*8^g),
 g = 0..2, k = 1..7, found with exact rational arithmetic and rounded to a

@@ -1,9 +1,9 @@
 #include "app/calculator_screen.h"
 
 #include "app/frame.h"
-#include "console/number_format.h"
-#include "console/prompted_input.h"
+#include "input/prompted_input.h"
 #include "runtime/arithmetic.h"
+#include "screen/number_printing.h"
 
 namespace keldrane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "app/frame.h"
 #include "console/console.h"
-#include "console/text.h"
 #include "runtime/extended.h"
+#include "runtime/text.h"
 
 namespace keldrane {
 

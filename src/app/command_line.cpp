@@ -1,12 +1,11 @@
 #include "app/command_line.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "app/version.h"
-#include "console/output_stream.h"
+#include "terminal/output_stream.h"
+#include "terminal/standard_streams.h"
 
 namespace keldrane {
 namespace {
@@ -102,7 +101,8 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
     case CommandLineRequest::showVersion:
       return writeOrReport(out, err, versionText());
     case CommandLineRequest::refuse:
-      writeAll(err, refusalText(line.refusedArgument));
+      // Standard error failing too leaves the status to tell.
+      [[maybe_unused]] bool told = writeAll(err, refusalText(line.refusedArgument));
       return kUsageStatus;
   }
   return std::nullopt;
@@ -111,7 +111,7 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
 std::optional<int> handleCommandLine(int argc, const char* const* argv) {
   std::span<const char* const> arguments;
   if (argc > 1) arguments = {argv + 1, static_cast<std::size_t>(argc - 1)};
-  return answerCommandLine(parseCommandLine(arguments), STDOUT_FILENO, STDERR_FILENO);
+  return answerCommandLine(parseCommandLine(arguments), kStandardOutputFd, kStandardErrorFd);
 }
 
 }  // namespace keldrane

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/calculator_screen.h"
-#include "console/keyboard.h"
-#include "console/number_parse.h"
-#include "console/prompted_input.h"
+#include "input/keyboard.h"
+#include "input/prompted_input.h"
+#include "numbers/number_parse.h"
 #include "runtime/arithmetic.h"
 
 namespace keldrane {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "console/keyboard.h"
-#include "console/printer_copy.h"
-#include "console/text_screen.h"
-#include "runtime/program_end.h"
+#include "input/input_console.h"
+#include "input/keyboard.h"
+#include "input/printer_copy.h"
+#include "screen/text_screen.h"
 
 namespace keldrane {
 
@@ -22,16 +22,16 @@ struct ConsoleFlags {
 
 // The screen, the keyboard and the console flags, passed by reference to every
 // screen of the program. The ends of the program write and wait through it.
-class Console final : public EndConsole {
+class Console final : public InputConsole {
  public:
   using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
   Console(TextScreen& screen, Keyboard& keyboard, ConsoleFlags flags = {});
 
-  TextScreen& screen() { return *screen_; }
-  Keyboard& keyboard() { return *keyboard_; }
+  TextScreen& screen() override { return *screen_; }
+  Keyboard& keyboard() override { return *keyboard_; }
   const ConsoleFlags& flags() const { return flags_; }
-  PrinterCopy& printerCopy() { return printerCopy_; }
+  PrinterCopy& printerCopy() override { return printerCopy_; }
 
   // The screen reports to the display through the printer copy.
   void connectDisplay(ScreenListener* display);

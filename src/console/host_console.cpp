@@ -6,16 +6,28 @@
 #include <exception>
 #include <thread>
 
-#include "console/terminal_sequences.h"
-#include "console/terminal_signals.h"
+#include "terminal/posix.h"
+#include "terminal/terminal_sequences.h"
+#include "terminal/terminal_signals.h"
 
 namespace keldrane {
 namespace {
 
 constexpr std::chrono::milliseconds kCursorReplyTimeout{300};
 
+// Keys typed on a terminal that only shows the screen (standard input is
+// redirected) are nobody's.
+class DroppedKeys final : public KeyReceiver {
+ public:
+  void receiveKey(KeyPress) override {}
+  void receivePauseRequest() override {}
+  void receivePrinterCopyRequest() override {}
+};
+
+// -1 when the program has no controlling terminal.
 int openControllingTerminal() {
-  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  posix::Result opened = posix::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return opened.ok() ? static_cast<int>(opened.value) : -1;
 }
 
 // The keys, with the buffered redirected output written before each read:
@@ -24,9 +36,9 @@ class KeysAfterOutput final : public KeySource {
  public:
   KeysAfterOutput(KeySource& keys, FileTextStream& output) : keys_(&keys), output_(&output) {}
 
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override {
     if (!keys_->atEnd()) output_->writePending();
-    return keys_->collect();
+    keys_->collect(receiver);
   }
   void waitForInput(std::chrono::milliseconds timeout) override {
     output_->writePending();
@@ -69,6 +81,16 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
     byteKeys_.emplace(STDIN_FILENO);
   }
   if (!flags.outputIsConsole) stream_.emplace(outputFd);
+  KeySource* source = terminalKeys_ ? static_cast<KeySource*>(&*terminalKeys_) : &*byteKeys_;
+  if (stream_) {
+    keysAfterOutput_ = std::make_unique<KeysAfterOutput>(*source, *stream_);
+    source = keysAfterOutput_.get();
+    TerminalSignals::Block block;
+    if (!terminal_) TerminalSignals::installWithoutTerminal();
+    TerminalSignals::setPendingOutput(&*stream_);
+  }
+  // Before the cursor is asked for: the keys typed meanwhile go to its queue.
+  keyboard_ = std::make_unique<Keyboard>(*source);
 
   screen_ = std::make_unique<TextScreen>(askCursorPosition());
   if (terminal_) terminal_->attach(*screen_);
@@ -79,15 +101,6 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
     if (terminalKeys_) terminalKeys_->setWakeup(wakeup);
     if (byteKeys_) byteKeys_->setWakeup(wakeup);
   }
-  KeySource* source = terminalKeys_ ? static_cast<KeySource*>(&*terminalKeys_) : &*byteKeys_;
-  if (stream_) {
-    keysAfterOutput_ = std::make_unique<KeysAfterOutput>(*source, *stream_);
-    source = keysAfterOutput_.get();
-    TerminalSignals::Block block;
-    if (!terminal_) TerminalSignals::installWithoutTerminal();
-    TerminalSignals::setPendingOutput(&*stream_);
-  }
-  keyboard_ = std::make_unique<Keyboard>(*source);
   console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);
   console_->setSleeper([this](std::chrono::milliseconds duration) {
     if (stream_) stream_->writePending();
@@ -103,17 +116,26 @@ HostConsole::~HostConsole() {
     handBack();
   } catch (const OutputError&) {
   }
-  if (ownedTerminalFd_ >= 0) close(ownedTerminalFd_);
+  // The terminal has had every byte by now: a failing close loses nothing.
+  if (ownedTerminalFd_ >= 0) [[maybe_unused]]
+    posix::Result closed = posix::close(ownedTerminalFd_);
 }
 
 CursorPosition HostConsole::askCursorPosition() {
   if (!terminal_) return CursorPosition{1, 1};
   std::optional<TerminalKeySource> probe;
+  DroppedKeys dropped;
   TerminalKeySource* keys = terminalKeys();
-  if (keys == nullptr) keys = &probe.emplace(terminal_->inputFd());
+  KeyReceiver* typed = keyboard_.get();
+  if (keys == nullptr) {
+    keys = &probe.emplace(terminal_->inputFd());
+    typed = &dropped;
+  }
   // A terminal that does not know the kitty query ignores it.
-  writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
-  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout);
+  // Unsent, the queries go unanswered: the cursor is taken to be at the top.
+  [[maybe_unused]] bool sent =
+      writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
+  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout, *typed);
   if (keys == terminalKeys()) terminal_->enableKeyModes(keys->kittyProtocolOffered());
   return cursor.value_or(CursorPosition{1, 1});
 }

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/key_sources.h"
-#include "console/output_stream.h"
-#include "console/terminal.h"
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
+#include "terminal/key_sources.h"
+#include "terminal/output_stream.h"
+#include "terminal/terminal.h"
 
 namespace keldrane {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "console/number_parse.h"
+#include "numbers/number_parse.h"
 
 namespace keldrane::checkers {
 

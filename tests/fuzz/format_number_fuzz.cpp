@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../checkers/format_model.h"
-#include "console/number_format.h"
 #include "fuzz_support.h"
+#include "numbers/number_format.h"
 
 namespace keldrane::fuzz {
 namespace {

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "console/key_decoder.h"
 #include "fuzz_support.h"
+#include "keys/key_decoder.h"
 
 // The heap in use: the sanitizer's count where one runs, otherwise a count
 // kept by replacing the global allocation functions.

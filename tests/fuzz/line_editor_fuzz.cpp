@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/line_editor.h"
-#include "console/prompted_input.h"
 #include "fuzz_support.h"
+#include "input/line_editor.h"
+#include "input/prompted_input.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -160,7 +160,8 @@ class GroupedKeySource : public KeySource {
     }
   }
 
-  Arrivals collect() override {
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
     Arrivals arrivals;
     if (released_) {
       arrivals.keys = released_->keys;

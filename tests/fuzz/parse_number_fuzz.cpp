@@ -10,8 +10,8 @@
 #include <string>
 
 #include "../checkers/parse_model.h"
-#include "console/number_parse.h"
 #include "fuzz_support.h"
+#include "numbers/number_parse.h"
 #include "runtime/run_time_error.h"
 
 namespace keldrane::fuzz {

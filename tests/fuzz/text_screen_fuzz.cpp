@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/text_screen.h"
 #include "fuzz_support.h"
 #include "runtime/run_time_error.h"
+#include "screen/text_screen.h"
 
 namespace keldrane::fuzz {
 namespace {

@@ -1,0 +1,107 @@
+#include "input/keyboard.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "runtime/program_end.h"
+
+namespace keldrane {
+
+void Keyboard::gather() {
+  // Back-pressure: what waits beyond this stays with the source (the pipe,
+  // the file, the terminal) until the queue has room; nothing is dropped.
+  if (queue_.size() >= kReadAheadThreshold) return;
+  source_->collect(*this);
+}
+
+KeyboardEvent Keyboard::next(std::chrono::milliseconds timeout) {
+  for (bool waited = false;; waited = true) {
+    gather();
+    if (!queue_.empty()) return queue_.pop();
+    if (source_->atEnd()) return InputEnded{};
+    if (std::exchange(printerCopyRequested_, false)) return PrinterCopyRequested{};
+    if (std::exchange(pauseRequested_, false)) return PauseRequested{};
+    if (waited && timeout.count() >= 0) return NoInputYet{};
+    source_->waitForInput(timeout);
+  }
+}
+
+KeyText Keyboard::pollKey() {
+  gather();
+  if (queue_.empty()) {
+    if (source_->atEnd()) endProgram();
+    return {};
+  }
+  KeyPress key = queue_.pop();
+  if (source_->isByteStream()) return KeyText(1, static_cast<char>(key.character));
+  return keyTextOf(key);
+}
+
+bool Keyboard::keyWaiting() {
+  gather();
+  return !queue_.empty();
+}
+
+std::optional<KeyPress> Keyboard::takeKey() {
+  gather();
+  if (queue_.empty()) return std::nullopt;
+  return queue_.pop();
+}
+
+std::optional<KeyPress> Keyboard::waitKey() {
+  for (;;) {
+    if (std::optional<KeyPress> key = takeKey()) return key;
+    if (source_->atEnd()) return std::nullopt;
+    source_->waitForInput(std::chrono::milliseconds{-1});
+  }
+}
+
+void Keyboard::waitForInput(std::chrono::milliseconds timeout) {
+  gather();
+  if (queue_.empty() && !source_->atEnd()) source_->waitForInput(timeout);
+}
+
+void Keyboard::discardTypeAhead() {
+  do {
+    queue_.clear();
+    gather();
+  } while (!queue_.empty());
+}
+
+bool Keyboard::atEnd() {
+  gather();
+  return queue_.empty() && source_->atEnd();
+}
+
+KeyText keyTextOf(KeyPress key) {
+  if (!isExtended(key)) return KeyText(1, static_cast<char>(key.character));
+  KeyText text(2, '\0');
+  text[1] = static_cast<char>(key.scanCode);
+  return text;
+}
+
+int compareText(const Text& a, const Text& b) {
+  std::size_t shorter = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < shorter; ++i) {
+    auto left = static_cast<unsigned char>(a[i]);
+    auto right = static_cast<unsigned char>(b[i]);
+    if (left != right) return left < right ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+void ScriptKeySource::addText(const Text& text) {
+  for (char c : text) keys_.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
+}
+
+void ScriptKeySource::collect(KeyReceiver& receiver) {
+  for (std::size_t i = 0; i < kLargestArrival && !keys_.empty(); ++i) {
+    receiver.receiveKey(keys_.front());
+    keys_.pop_front();
+  }
+  for (; pauseRequests_ > 0; --pauseRequests_) receiver.receivePauseRequest();
+  for (; printerCopyRequests_ > 0; --printerCopyRequests_) receiver.receivePrinterCopyRequest();
+}
+
+}  // namespace keldrane

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "input/key_queue.h"
+#include "keys/key_press.h"
+#include "keys/key_source.h"
+#include "runtime/text.h"
+
+namespace keldrane {
+
+// What a wait on the keyboard yields: the oldest key; a request made with a
+// key that never reaches the queue (Pause, Ctrl+PrtSc), once no key is queued;
+// the end of the keys; or nothing before the timeout passed.
+struct PauseRequested {};
+struct PrinterCopyRequested {};
+struct InputEnded {};
+struct NoInputYet {};
+using KeyboardEvent =
+    std::variant<KeyPress, PauseRequested, PrinterCopyRequested, InputEnded, NoInputYet>;
+
+// The keyboard queue and the two pending requests.
+class Keyboard final : public KeyReceiver {
+ public:
+  // The source is asked for more only while fewer keys than this wait.
+  static constexpr std::size_t kReadAheadThreshold = 1024;
+  // A source hands over at most this many keys at a time.
+  static constexpr std::size_t kLargestArrival = KeySource::kLargestArrival;
+  // So the queue never holds more than this.
+  static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + kLargestArrival;
+
+  // A keyboard that takes its keys and requests from the source, which must outlive it.
+  explicit Keyboard(KeySource& source) : source_(&source), queue_(kQueueBound) {}
+
+  // The next event, in this order: a queued key; the end, when no key is
+  // queued and none will come; the printer-copy request; the pause request.
+  // Waits while there is none, at most the timeout (a negative one waits
+  // without limit); NoInputYet when a wait ended with nothing.
+  KeyboardEvent next(std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});
+
+  // The oldest waiting key as a KeyText; the empty text when none waits. Never
+  // waits. When no key waits and none will ever come, the program ends normally.
+  KeyText pollKey();
+
+  // Whether a key waits in the queue (after gathering what has arrived).
+  bool keyWaiting();
+  // The oldest queued key, without waiting; empty when none is queued.
+  std::optional<KeyPress> takeKey();
+  // The oldest key; waits for one, leaving the requests pending. Empty when no
+  // key will ever come.
+  std::optional<KeyPress> waitKey();
+  // Blocks until a key may be waiting or the timeout passes (a negative one waits
+  // without limit), so that poll loops use no CPU; returns at once when a key waits.
+  void waitForInput(std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});
+  // Drops every key typed so far.
+  void discardTypeAhead();
+
+  // A pause request gathered so far counts for nothing (one made during a pause).
+  void forgetPauseRequest() { pauseRequested_ = false; }
+
+  // Whether the keys come from redirected standard input, one byte per key.
+  bool isByteStream() const { return source_->isByteStream(); }
+  // Whether no key waits in the queue and none will ever come again.
+  bool atEnd();
+  std::size_t queuedKeys() const { return queue_.size(); }
+
+  // KeyReceiver: where the source puts what arrived. Each request is a single
+  // mark: presses before it is acted on count once.
+  void receiveKey(KeyPress key) override { queue_.push(key); }
+  void receivePauseRequest() override { pauseRequested_ = true; }
+  void receivePrinterCopyRequest() override { printerCopyRequested_ = true; }
+
+ private:
+  void gather();
+
+  KeySource* source_;
+  KeyQueue queue_;
+  bool pauseRequested_ = false;
+  bool printerCopyRequested_ = false;
+};
+
+// The KeyText of a key press: 0 and the scan code for an extended key, else its character.
+KeyText keyTextOf(KeyPress key);
+
+// Negative, 0 or positive as a is less than, equal to or greater than b: byte by
+// byte as unsigned codes, then the shorter first; no case folding.
+int compareText(const Text& a, const Text& b);
+
+// A key source that plays a fixed list of keys, for tests and headless runs.
+class ScriptKeySource : public KeySource {
+ public:
+  // A script with no keys yet, or with these keys in this order.
+  ScriptKeySource() = default;
+  explicit ScriptKeySource(std::vector<KeyPress> keys) : keys_(keys.begin(), keys.end()) {}
+  // Appends one key to the script.
+  void add(KeyPress key) { keys_.push_back(key); }
+  // Appends each byte of the text as a key with scan code 0.
+  void addText(const Text& text);
+  // Makes the next collect report one more pause or printer-copy request.
+  void addPauseRequest() { pauseRequests_ += 1; }
+  void addPrinterCopyRequest() { printerCopyRequests_ += 1; }
+  // Hands over the scripted keys, at most kLargestArrival at a time, and every request.
+  void collect(KeyReceiver& receiver) override;
+  // Returns at once: a script has nothing to wait for.
+  void waitForInput(std::chrono::milliseconds) override {}
+  // Whether every scripted key has been handed over.
+  bool atEnd() const override { return keys_.empty(); }
+
+ private:
+  std::deque<KeyPress> keys_;
+  int pauseRequests_ = 0;
+  int printerCopyRequests_ = 0;
+};
+
+}  // namespace keldrane

@@ -1,0 +1,419 @@
+#include "keys/key_decoder.h"
+
+#include <array>
+
+#include "keys/key_sequence.h"
+#include "keys/key_tables.h"
+#include "screen/cp437.h"
+
+// Host keys for the PC's special combinations. Terminals have no Break,
+// NumLock-with-Ctrl or PrtSc-with-Ctrl of their own, so these stand for them:
+//
+//   PC key         kitty keyboard protocol            any terminal
+//   Ctrl+Break     Ctrl+Pause, Ctrl+Scroll Lock       Ctrl+Alt+B
+//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S
+//   Ctrl+PrtSc     Print Screen, with or without Ctrl Ctrl+Alt+P
+//
+// Pause alone pauses and Ctrl+Pause breaks, as on a PC keyboard. Print Screen
+// counts without Ctrl too, since desktops often take one of the two for
+// themselves. The Ctrl+Alt letters arrive as Esc and a control byte (or as
+// xterm's 8-bit meta character, U+0080 plus the control byte) in every
+// terminal without configuration; the PC has no key for Ctrl+Alt with a
+// letter, so they take nothing from the editor: Ctrl+Alt with any other
+// letter is dropped.
+//
+// Other choices:
+// - Plain typed characters carry the scan code of their US-layout key; a
+//   character from outside ASCII has scan code 0, as on a PC where such a
+//   character is typed with Alt and the numeric keypad. That keeps the codes
+//   0xE0 and 0xF0 (alpha, the identity sign) typed characters.
+// - 0x7F and the erase byte are Backspace. When the erase byte is 0x7F, 0x08
+//   comes from Ctrl+H or Ctrl+Backspace, which legacy terminals do not tell
+//   apart; it is Ctrl+H (8), which the editor treats as Backspace as well.
+//   Ctrl+Backspace (127) comes from the terminals that report it distinctly.
+// - A bracketed paste is typed text: a line end, Esc or other control code in
+//   it is dropped, so that a paste never finishes or erases an entry; Tab stays.
+// - Terminal string replies (OSC, DCS) are never asked for, so Esc with ] or P
+//   is Alt with that key.
+
+namespace keldrane {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr int kPasteBegin = 200;
+constexpr int kModifyOtherKeys = 27;  // xterm: CSI 27;m;code ~
+
+enum class HostKey { ctrlBreak, pause, printerCopy };
+
+DecodedInput keyInput(KeyPress key) {
+  return DecodedKey{.key = key};
+}
+
+DecodedInput hostInput(HostKey host) {
+  switch (host) {
+    case HostKey::ctrlBreak:
+      return DecodedKey{.key = KeyPress{0, 0}};
+    case HostKey::pause:
+      return PauseRequest{};
+    case HostKey::printerCopy:
+      return DecodedKey{.key = KeyPress{0, ScanCode::ctrlPrtSc}, .printerCopy = true};
+  }
+  return PauseRequest{};  // not reached: every host key is named above
+}
+
+std::optional<DecodedInput> keyInput(std::optional<KeyPress> key) {
+  if (!key) return std::nullopt;
+  return keyInput(*key);
+}
+
+std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
+  switch (letter | 0x20) {
+    case 'b':
+      return hostInput(HostKey::ctrlBreak);
+    case 's':
+      return hostInput(HostKey::pause);
+    case 'p':
+      return hostInput(HostKey::printerCopy);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<DecodedInput> namedInput(TerminalKey key, Modifiers modifiers) {
+  return keyInput(pcKeyOf(key, modifiers));
+}
+
+std::optional<DecodedInput> namedInput(std::optional<NamedKey> named, Modifiers modifiers) {
+  if (!named) return std::nullopt;
+  return namedInput(named->key, combine(named->implied, modifiers));
+}
+
+// A printable ASCII character with modifiers.
+std::optional<DecodedInput> characterInput(std::uint8_t character, Modifiers modifiers) {
+  if (modifiers.ctrl && modifiers.alt) return ctrlAltLetterInput(character);
+  return keyInput(pcKeyOfCharacter(character, modifiers));
+}
+
+// Alt (Esc first, or the 8-bit meta bit) with a control byte.
+std::optional<DecodedInput> altControlInput(std::uint8_t byte, std::uint8_t eraseByte) {
+  constexpr Modifiers kAlt{.alt = true};
+  if (byte == 0x7F || byte == eraseByte) return namedInput(TerminalKey::backspace, kAlt);
+  switch (byte) {
+    case 9:
+      return namedInput(TerminalKey::tab, kAlt);
+    case 13:
+      return namedInput(TerminalKey::enter, kAlt);
+    case kEsc:
+      return namedInput(TerminalKey::escape, kAlt);
+    default:
+      break;
+  }
+  if (byte >= 1 && byte <= 26) return ctrlAltLetterInput(static_cast<std::uint8_t>('a' + byte - 1));
+  return std::nullopt;
+}
+
+std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
+  constexpr int kScrollLock = 57359, kNumLock = 57360, kPrintScreen = 57361, kPause = 57362;
+  if (modifiers.alt) return std::nullopt;
+  switch (code) {
+    case kPause:
+      return hostInput(modifiers.ctrl ? HostKey::ctrlBreak : HostKey::pause);
+    case kPrintScreen:
+      return hostInput(HostKey::printerCopy);
+    case kScrollLock:
+      if (modifiers.ctrl) return hostInput(HostKey::ctrlBreak);
+      return std::nullopt;
+    case kNumLock:
+      if (modifiers.ctrl) return hostInput(HostKey::pause);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key that the kitty protocol (CSI code;m u) or xterm's modifyOtherKeys
+// (CSI 27;m;code ~) reports by its Unicode code.
+std::optional<DecodedInput> codedKeyInput(int code, Modifiers modifiers) {
+  if (auto host = kittyHostInput(code, modifiers)) return host;
+  if (auto key = keyOfKittyCode(code)) return namedInput(*key, modifiers);
+  if (code >= 0x20 && code < 0x7F)
+    return characterInput(static_cast<std::uint8_t>(code), modifiers);
+  if (code >= 0xA0 && !modifiers.ctrl && !modifiers.alt) {
+    if (auto character = unicodeToCp437(static_cast<char32_t>(code))) {
+      return keyInput(KeyPress{*character, 0});
+    }
+  }
+  return std::nullopt;
+}
+
+// The modifiers of the parameter at index, as xterm and kitty encode them.
+Modifiers modifiersAt(const ControlSequence& sequence, int index) {
+  return modifiersOfParameter(sequence.parameter(index, 0, 1));
+}
+
+// CSI code[:alternates];m[:event] u from the kitty keyboard protocol.
+std::optional<DecodedInput> kittyKeyInput(const ControlSequence& sequence, Modifiers extra) {
+  constexpr int kRelease = 3;
+  if (sequence.parameter(1, 1, 1) == kRelease) return std::nullopt;
+  return codedKeyInput(sequence.parameter(0, 0, -1), combine(modifiersAt(sequence, 1), extra));
+}
+
+// CSI n;m ~ and rxvt's CSI n ^ (Ctrl), n $ (Shift), n @ (Ctrl+Shift).
+std::optional<DecodedInput> numberedKeyInput(const ControlSequence& sequence, Modifiers extra) {
+  int number = sequence.parameter(0, 0, -1);
+  if (sequence.final == '~' && number == kModifyOtherKeys) {
+    return codedKeyInput(sequence.parameter(2, 0, -1), combine(modifiersAt(sequence, 1), extra));
+  }
+  Modifiers modifiers = extra;
+  switch (sequence.final) {
+    case '~':
+      modifiers = combine(modifiers, modifiersAt(sequence, 1));
+      break;
+    case '^':
+      modifiers.ctrl = true;
+      break;
+    case '$':
+      modifiers.shift = true;
+      break;
+    default:
+      modifiers.ctrl = modifiers.shift = true;
+      break;
+  }
+  return namedInput(keyOfCsiNumber(number), modifiers);
+}
+
+// CSI X and CSI 1;m X. Any other first parameter is no key (a stray report).
+std::optional<DecodedInput> letterKeyInput(const ControlSequence& sequence, Modifiers extra) {
+  if (sequence.count > 2 || sequence.parameter(0, 0, 1) != 1) return std::nullopt;
+  return namedInput(keyOfCsiFinal(sequence.final), combine(modifiersAt(sequence, 1), extra));
+}
+
+std::optional<DecodedInput> controlSequenceInput(const ControlSequence& sequence, Modifiers extra) {
+  if (sequence.malformed) return std::nullopt;
+  if (sequence.prefix == '[') return namedInput(keyOfLinuxConsoleFinal(sequence.final), extra);
+  if (sequence.prefix == '?' && sequence.final == 'u' && sequence.intermediate == 0) {
+    return KittyFlags{.flags = sequence.parameter(0, 0, 0)};
+  }
+  if (sequence.prefix != 0 || sequence.intermediate != 0) return std::nullopt;
+  switch (sequence.final) {
+    case 'u':
+      return kittyKeyInput(sequence, extra);
+    case '~':
+    case '^':
+    case '$':
+    case '@':
+      return numberedKeyInput(sequence, extra);
+    default:
+      return letterKeyInput(sequence, extra);
+  }
+}
+
+// SS3 X, and the SS3 m X of older xterms with a modifier.
+std::optional<DecodedInput> ss3Input(const ControlSequence& sequence, Modifiers extra) {
+  if (sequence.malformed || sequence.count > 2) return std::nullopt;
+  Modifiers modifiers =
+      sequence.count == 0 ? extra : combine(modifiersAt(sequence, sequence.count - 1), extra);
+  return namedInput(keyOfSs3Final(sequence.final), modifiers);
+}
+
+bool isCursorReport(const ControlSequence& sequence) {
+  return sequence.final == 'R' && (sequence.prefix == 0 || sequence.prefix == '?') &&
+         sequence.intermediate == 0 && !sequence.malformed && sequence.count >= 2;
+}
+
+bool isPasteBegin(const ControlSequence& sequence) {
+  return sequence.final == '~' && sequence.prefix == 0 && sequence.intermediate == 0 &&
+         sequence.count == 1 && sequence.parameter(0, 0, -1) == kPasteBegin;
+}
+
+// The number of bytes of a UTF-8 sequence by its lead byte; 0 for a byte that
+// cannot start one.
+std::size_t utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool isValidCodePoint(char32_t code, std::size_t length) {
+  constexpr std::array<char32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length]) return false;  // an overlong form
+  if (code >= 0xD800 && code <= 0xDFFF) return false;
+  return code <= 0x10FFFF;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  pasteQuiet_ = milliseconds{0};
+  partial_.append(bytes);
+  decodeAvailable(false);
+}
+
+void KeyDecoder::advance(milliseconds elapsed) {
+  partialAge_ += elapsed;
+  if (inPaste_) {
+    pasteQuiet_ += elapsed;
+    if (pasteQuiet_ >= kPasteTimeout) inPaste_ = false;
+  }
+  if (hasPartial() && partialAge_ >= kEscapeTimeout) decodeAvailable(true);
+}
+
+milliseconds KeyDecoder::timeUntilFlush() const {
+  if (!hasPartial()) return milliseconds::max();
+  return partialAge_ >= kEscapeTimeout ? milliseconds{0} : kEscapeTimeout - partialAge_;
+}
+
+DecodedInput KeyDecoder::takeInput() {
+  DecodedInput input = decoded_[taken_++];
+  // Emptied, the buffer is used again from its start with the room it has.
+  if (taken_ == decoded_.size()) {
+    decoded_.clear();
+    taken_ = 0;
+  }
+  return input;
+}
+
+void KeyDecoder::emit(std::optional<DecodedInput> input) {
+  if (input) decoded_.push_back(*input);
+}
+
+void KeyDecoder::decodeAvailable(bool flush) {
+  std::string_view bytes = partial_;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t used = decodeOne(bytes.substr(done), flush);
+    if (used == 0) break;
+    done += used;
+  }
+  partial_.erase(0, done);
+  partialAge_ = milliseconds{0};
+  if (flush) skippingOverlong_ = false;
+}
+
+std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
+  auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (skippingOverlong_) {
+    if (isParameterByte(byte) || isIntermediateByte(byte)) return 1;
+    skippingOverlong_ = false;
+    if (isFinalByte(byte)) return 1;
+  }
+  if (inPaste_) return decodePasted(bytes, flush);
+  if (byte == kEsc) return decodeEscape(bytes, flush, false);
+  if (byte >= 0x80) return decodeUtf8(bytes, flush, false);
+  if (byte == 0x7F || byte == eraseByte_) {
+    emit(namedInput(TerminalKey::backspace, Modifiers{}));
+  } else if (byte < 0x20) {
+    emit(keyInput(pcKeyOfControlByte(byte)));
+  } else {
+    emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
+  }
+  return 1;
+}
+
+// Esc alone (after the timeout), Esc with a key (Alt), a CSI or SS3 sequence,
+// or Esc before a sequence (Alt with that key, as rxvt and screen send it).
+std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool alt) {
+  if (bytes.size() == 1) {
+    if (!flush) return 0;
+    emit(namedInput(TerminalKey::escape, Modifiers{}));
+    return 1;
+  }
+  auto next = static_cast<std::uint8_t>(bytes[1]);
+  if (next == '[' || next == 'O') return decodeSequence(bytes, flush, alt);
+  if (next == kEsc) {
+    if (bytes.size() == 2 && !flush) return 0;
+    if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+      std::size_t used = decodeEscape(bytes.substr(1), flush, true);
+      return used == 0 ? 0 : used + 1;
+    }
+    emit(namedInput(TerminalKey::escape, Modifiers{}));
+    return 1;
+  }
+  if (next >= 0x80) return 1;  // the PC has no Alt with such a character: it comes alone
+  if (next < 0x20 || next == 0x7F) {
+    emit(altControlInput(next, eraseByte_));
+  } else {
+    emit(characterInput(next, Modifiers{.alt = true}));
+  }
+  return 2;
+}
+
+std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool alt) {
+  SequenceParse parse = parseControlSequence(bytes);
+  Modifiers extra{.alt = alt};
+  switch (parse.status) {
+    case SequenceStatus::incomplete:
+      if (bytes.size() > kMaxSequence) {
+        skippingOverlong_ = true;
+        return bytes.size();
+      }
+      if (!flush) return 0;
+      // Esc [ or Esc O alone is Alt with that key; a cut-off sequence goes whole.
+      if (bytes.size() == 2)
+        emit(characterInput(static_cast<std::uint8_t>(bytes[1]), {.alt = true}));
+      return bytes.size();
+    case SequenceStatus::broken:
+      return parse.length;  // the byte that broke it starts afresh
+    case SequenceStatus::complete:
+      break;
+  }
+  const ControlSequence& sequence = parse.sequence;
+  if (sequence.ss3) {
+    emit(ss3Input(sequence, extra));
+  } else if (cursorReportExpected_ && isCursorReport(sequence)) {
+    cursorReportExpected_ = false;
+    emit(CursorReport{.row = sequence.parameter(0, 0, 1), .column = sequence.parameter(1, 0, 1)});
+  } else if (isPasteBegin(sequence)) {
+    inPaste_ = true;
+  } else {
+    emit(controlSequenceInput(sequence, extra));
+  }
+  return parse.length;
+}
+
+std::size_t KeyDecoder::decodeUtf8(std::string_view bytes, bool flush, bool pasted) {
+  auto lead = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length = utf8Length(lead);
+  if (length == 0) return 1;  // a stray continuation byte or an invalid lead byte
+  auto code = static_cast<char32_t>(lead & (0x7F >> length));
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return flush ? bytes.size() : 0;
+    auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if ((byte & 0xC0) != 0x80) return i;  // cut off: drop what came, decode the rest
+    code = (code << 6) | (byte & 0x3F);
+  }
+  if (!isValidCodePoint(code, length)) return length;
+  if (code < 0xA0) {
+    // U+0080 to U+009F: xterm's 8-bit meta with a control byte.
+    if (!pasted) emit(altControlInput(static_cast<std::uint8_t>(code - 0x80), eraseByte_));
+  } else if (auto character = unicodeToCp437(code)) {
+    emit(keyInput(KeyPress{*character, 0}));
+  }
+  return length;
+}
+
+std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
+  auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (byte == kEsc) {
+    if (bytes.starts_with(kPasteEnd)) {
+      inPaste_ = false;
+      return kPasteEnd.size();
+    }
+    if (kPasteEnd.starts_with(bytes)) return flush ? bytes.size() : 0;
+    return 1;
+  }
+  if (byte >= 0x80) return decodeUtf8(bytes, flush, true);
+  if (byte == '\t') {
+    emit(namedInput(TerminalKey::tab, Modifiers{}));
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
+  }
+  return 1;
+}
+
+}  // namespace keldrane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "keys/key_press.h"
+
+namespace keldrane {
+
+// Where a key source puts what has arrived, in the order it came: the keyboard
+// queue, or at start-up whatever holds the keys typed before the program is
+// ready for them.
+class KeyReceiver {
+ public:
+  virtual ~KeyReceiver() = default;
+  virtual void receiveKey(KeyPress key) = 0;
+  virtual void receivePauseRequest() = 0;
+  virtual void receivePrinterCopyRequest() = 0;
+};
+
+// Where key presses come from: the terminal, redirected standard input, or a
+// script in a test. A source only gathers what has arrived and hands it on;
+// the keyboard owns the one queue.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+
+  // A source hands over at most this many keys at a time.
+  static constexpr std::size_t kLargestArrival = 4096;
+
+  // What a staging source (a script, a test) hands over in one collect.
+  struct Arrivals {
+    std::vector<KeyPress> keys;  // in the order they were typed
+    int pauseRequests = 0;
+    int printerCopyRequests = 0;
+
+    // Hands the keys, then the requests, to the receiver.
+    void handTo(KeyReceiver& receiver) const {
+      for (KeyPress key : keys) receiver.receiveKey(key);
+      for (int i = 0; i < pauseRequests; ++i) receiver.receivePauseRequest();
+      for (int i = 0; i < printerCopyRequests; ++i) receiver.receivePrinterCopyRequest();
+    }
+  };
+
+  // Hands what has arrived to the receiver, without waiting: at most
+  // kLargestArrival keys.
+  virtual void collect(KeyReceiver& receiver) = 0;
+  // Blocks until something may have arrived, or the timeout passes (a negative
+  // timeout waits without limit).
+  virtual void waitForInput(std::chrono::milliseconds timeout) = 0;
+  // No key will ever come again.
+  virtual bool atEnd() const = 0;
+  // Redirected standard input: one byte per key, every byte with scan code 0.
+  virtual bool isByteStream() const { return false; }
+};
+
+}  // namespace keldrane

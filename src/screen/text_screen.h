@@ -1,0 +1,196 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <source_location>
+#include <span>
+
+#include "runtime/text.h"
+
+namespace keldrane {
+
+enum class CursorShape { hidden, normal, insert };
+
+struct Cell {
+  std::uint8_t character = 32;
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct CursorPosition {
+  int row = 1;
+  int column = 1;  // may be kWidth + 1: past the right edge
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+// What the console shows of the cursor: a shape at a cell, or nothing.
+struct CursorView {
+  CursorShape shape = CursorShape::hidden;
+  int row = 1;
+  int column = 1;
+  friend bool operator==(const CursorView&, const CursorView&) = default;
+};
+
+// Hears what the screen does that a model of cells cannot show.
+class ScreenListener {
+ public:
+  virtual ~ScreenListener() = default;
+  // The end of an operation: the console must show the model now.
+  virtual void screenChanged() {}
+  virtual void bell() {}
+  // Every character that text output writes, and every line end; the printer
+  // copy listens here.
+  virtual void characterWritten(std::uint8_t /*code*/) {}
+  virtual void lineEnded() {}
+};
+
+// Where printed text goes instead of the cells when standard output is not the
+// console: a plain byte stream, line ends as CR LF.
+class TextStream {
+ public:
+  virtual ~TextStream() = default;
+  virtual void put(std::uint8_t code) = 0;
+  // The end of an operation. A stream that nobody watches may hold the bytes
+  // until the program waits or ends.
+  virtual void flush() = 0;
+};
+
+// The 80 x 25 character-cell screen: cells, colours, cursor, the scrolling
+// text window of rows 1 to 24 and the key label line on row 25. A pure model;
+// a listener puts it on a real console.
+class TextScreen {
+ public:
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 25;
+
+  // The cursor starts where the console's cursor was. When that is row 25 it
+  // moves to row 24, and the text window scrolls when the first operation begins.
+  explicit TextScreen(CursorPosition consoleCursor = {1, 1});
+
+  // The listener hears every operation's end, the bell and the copied output from now on.
+  void setListener(ScreenListener* listener) { listener_ = listener; }
+  // From now on printed characters go to the stream, its column counted for
+  // the fit rule and for tabs; clearing and cursor moves still act on the cells.
+  void setStream(TextStream* stream) { stream_ = stream; }
+  // Whether printed characters go to a stream.
+  bool hasStream() const { return stream_ != nullptr; }
+
+  // The operations; integer arguments are 16-bit values. Failing checks raise
+  // run-time error 5 "Illegal function call".
+  // Blanks rows 1 to 24 (and row 25, or draws the key labels there) and puts the cursor at 1, 1.
+  void clearScreen();
+  // Colour 0 to 31 (16 and up blink) for the characters written from now on.
+  void setForeground(int colour, std::source_location where = std::source_location::current());
+  // Puts the cursor at a row of the text window (or row 25 without key labels)
+  // and a column from 1 to 80.
+  void moveCursor(int row, int column,
+                  std::source_location where = std::source_location::current());
+  // The same, first showing (1) or hiding (0) the cursor from now on.
+  void moveCursor(int row, int column, int cursorVisible,
+                  std::source_location where = std::source_location::current());
+  // Writes the text, first ending the line when it would not fit from a column past 1.
+  void printText(const Text& text);
+  // Writes each code with putChar, with no fit rule.
+  void writeText(const Text& text);
+  // printText, then a line end.
+  void printLine(const Text& text);
+  // Column 1 of the next row, scrolling the text window from row 24.
+  void newLine();
+  // Blanks up to the column (taken modulo 80), first ending the line when past it.
+  void tabTo(int column);
+  // The first character of the text `count` times; an empty text or negative count fails.
+  static Text repeatChar(int count, const Text& text,
+                         std::source_location where = std::source_location::current());
+  // Writes one glyph at the cursor, or acts on a control code (bell, tab, line
+  // end, cursor moves).
+  void putChar(std::uint8_t code);
+  // Puts the cursor anywhere on the screen, column 81 included, without any check.
+  void placeCursor(int row, int column);
+  // Where the next character goes; column 81 means past the right edge.
+  CursorPosition cursorPosition() const { return cursor_; }
+  // Shows the cursor in this shape at its cell, until an operation that moves it
+  // shows it by the visibility flag again.
+  void setCursorShape(CursorShape shape);
+  // Shows the cursor again as the visibility flag says.
+  void restoreCursor();
+  // Shows or removes the key labels on row 25.
+  void toggleKeyLabels();
+
+  // Holds back the drawing of every operation started while it lives, so that
+  // they reach the console together, in one paint, when the outermost update
+  // ends: the handling of one key in the line editor. Updates nest. Output to
+  // a stream is still flushed at the end of each operation.
+  class Update {
+   public:
+    explicit Update(TextScreen& screen);
+    ~Update();
+    Update(const Update&) = delete;
+    Update& operator=(const Update&) = delete;
+
+   private:
+    TextScreen& screen_;
+  };
+
+  // While suspended, written characters reach no listener's copy (the line
+  // editor echoes keys on the screen only).
+  // With a stream, suspended characters go to the cells instead.
+  void suspendCopy(bool suspended) { copySuspended_ = suspended; }
+  bool copySuspended() const { return copySuspended_; }
+  // Sends text to the copies only (the stream, the printer copy), not to the
+  // cells: the finished line of the line editor.
+  void copyText(const Text& text);
+
+  // Inspection.
+  // The cell at a position, clamped to the screen.
+  const Cell& cell(int row, int column) const;
+  // The 80 cells of a row from 1 to kHeight, for code that scans the whole screen.
+  std::span<const Cell, kWidth> rowCells(int row) const {
+    return std::span<const Cell, kWidth>(&cells_[static_cast<std::size_t>((row - 1) * kWidth)],
+                                         kWidth);
+  }
+  Text rowText(int row) const;  // the 80 character codes of a row
+  // What the console should show of the cursor now.
+  CursorView cursorView() const { return shown_; }
+  // Whether row 25 holds the key labels.
+  bool keyLabelsOn() const { return keyLabelsOn_; }
+  // The colours written characters get: blink, background and foreground bits.
+  std::uint8_t attribute() const { return attribute_; }
+  // Whether the cursor shows while no other shape is set.
+  bool cursorVisibleFlag() const { return cursorVisible_; }
+
+ private:
+  class Operation;  // brackets each public operation: pending scroll, flush, change notice
+
+  void scrollTextWindow();
+  void lineEnd();
+  bool streaming() const { return stream_ != nullptr && !copySuspended_; }
+  int outputColumn() const { return streaming() ? streamColumn_ : cursor_.column; }
+  void streamCharacter(std::uint8_t code);
+  void streamLineEnd();
+  void writeCharacter(std::uint8_t code);
+  void performControl(std::uint8_t code);
+  void blankRow(int row);
+  void drawKeyLabelRow();
+  void showCursorByFlag();
+  void notifyChanged();
+  Cell& at(int row, int column);
+  void checkByte(int value, std::source_location where) const;
+
+  std::array<Cell, kWidth * kHeight> cells_{};
+  CursorPosition cursor_;
+  CursorView shown_;
+  int foreground_ = 7;
+  int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
+  bool cursorVisible_ = false;
+  bool keyLabelsOn_ = false;
+  bool pendingScroll_ = false;
+  bool copySuspended_ = false;
+  int operationDepth_ = 0;
+  int updateDepth_ = 0;
+  ScreenListener* listener_ = nullptr;
+  TextStream* stream_ = nullptr;
+  int streamColumn_ = 1;
+};
+
+}  // namespace keldrane

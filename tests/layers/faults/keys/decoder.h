@@ -1,0 +1,2 @@
+// A pure layer that reaches the host.
+#include <unistd.h>

@@ -1,0 +1,285 @@
+#include "input/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runtime/program_end.h"
+
+namespace keldrane {
+namespace {
+
+// A source the test feeds between polls: keys and requests arrive when the
+// test says so, and the source ends only when the test ends it.
+class FedKeySource : public KeySource {
+ public:
+  explicit FedKeySource(bool byteStream = false) : byteStream_(byteStream) {}
+
+  void type(KeyPress key) { arrivals_.keys.push_back(key); }
+  void typeText(const Text& text) {
+    for (char c : text) type(KeyPress{static_cast<std::uint8_t>(c), 0});
+  }
+  void requestPause() { arrivals_.pauseRequests += 1; }
+  void requestPrinterCopy() { arrivals_.printerCopyRequests += 1; }
+  void end() { ended_ = true; }
+
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
+    Arrivals arrived = std::move(arrivals_);
+    arrivals_ = Arrivals{};
+    return arrived;
+  }
+  void waitForInput(std::chrono::milliseconds) override {}
+  bool atEnd() const override { return ended_ && arrivals_.keys.empty(); }
+  bool isByteStream() const override { return byteStream_; }
+
+ private:
+  Arrivals arrivals_;
+  bool byteStream_;
+  bool ended_ = false;
+};
+
+Text two(int first, int second) {
+  Text text(2, '\0');
+  text[0] = static_cast<char>(first);
+  text[1] = static_cast<char>(second);
+  return text;
+}
+
+// ---- pollKey
+
+TEST(PollKeyTest, WithNoKeyEveryPollIsEmpty) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  for (int poll = 0; poll < 1000; ++poll) ASSERT_EQ(keyboard.pollKey(), "") << poll;
+}
+
+struct PollCase {
+  std::vector<KeyPress> typed;
+  std::vector<KeyText> polls;
+  const char* what;
+};
+
+const PollCase kPollCases[] = {
+    {{{'4', 5}}, {"4", "", ""}, "one key, then nothing"},
+    {{{'7', 8}, {0, ScanCode::f1}, {'$', 5}, {13, 28}},
+     {"7", two(0, 59), "$", "\r", ""},
+     "type-ahead in the order typed"},
+    {{{0, 0}, {3, 46}}, {two(0, 0), "\x03", ""}, "Ctrl+Break, then Ctrl+C as an ordinary key"},
+};
+
+TEST(PollKeyTest, ReturnsTheTypedKeysOnePerPoll) {
+  for (const PollCase& c : kPollCases) {
+    SCOPED_TRACE(c.what);
+    FedKeySource source;
+    Keyboard keyboard(source);
+    for (KeyPress key : c.typed) source.type(key);
+    for (const KeyText& expected : c.polls) EXPECT_EQ(keyboard.pollKey(), expected);
+  }
+}
+
+TEST(PollKeyTest, KeysArrivingBetweenPollsQueueBehindOlderOnes) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  source.typeText("78");
+  EXPECT_EQ(keyboard.pollKey(), "7");
+  source.typeText("9");
+  EXPECT_EQ(keyboard.pollKey(), "8");
+  EXPECT_EQ(keyboard.pollKey(), "9");
+  EXPECT_EQ(keyboard.pollKey(), "");
+}
+
+// ---- keyTextOf
+
+struct KeyTextCase {
+  KeyPress key;
+  KeyText text;
+  const char* what;
+};
+
+const KeyTextCase kKeyTextCases[] = {
+    {{0, 0}, two(0, 0), "codes 0 and 0 (Ctrl+Break)"},
+    {{0, 59}, two(0, 59), "F1"},
+    {{0, 68}, two(0, 68), "F10"},
+    {{0xE0, 134}, two(0, 134), "F12 on the separate block"},
+    {{0, 71}, two(0, 71), "keypad Home"},
+    {{0xE0, 71}, two(0, 71), "gray Home: the same as keypad Home"},
+    {{0xF0, 71}, two(0, 71), "0xF0 with a scan code"},
+    {{0xE0, 0}, Text(1, '\xE0'), "0xE0 typed with Alt and the keypad"},
+    {{0xF0, 0}, Text(1, '\xF0'), "0xF0 with scan code 0"},
+    {{0, 30}, two(0, 30), "Alt+A"},
+    {{0, 114}, two(0, 114), "Ctrl+PrtSc"},
+    {{13, 28}, "\r", "Enter"},
+    {{27, 1}, "\x1B", "Esc"},
+    {{3, 46}, "\x03", "Ctrl+C"},
+    {{8, 14}, "\b", "Backspace"},
+    {{127, 14}, "\x7F", "Ctrl+Backspace"},
+    {{'$', 5}, "$", "Shift+4"},
+    {{'4', 75}, "4", "keypad 4 with Num Lock on"},
+    {{'/', 0xE0}, "/", "keypad slash on the separate block"},
+    {{0xE1, 0}, Text(1, '\xE1'), "a code above 127 typed with Alt"},
+};
+
+TEST(KeyTextOfTest, GivesTheFormOfEachKey) {
+  for (const KeyTextCase& c : kKeyTextCases) {
+    EXPECT_EQ(keyTextOf(c.key), c.text) << c.what;
+  }
+}
+
+// ---- redirected standard input
+
+TEST(ByteStreamTest, EveryByteIsReturnedUnchangedAsOneCharacter) {
+  FedKeySource source(/*byteStream=*/true);
+  Keyboard keyboard(source);
+  for (int byte = 0; byte <= 255; ++byte) source.type(KeyPress{static_cast<std::uint8_t>(byte), 0});
+  for (int byte = 0; byte <= 255; ++byte) {
+    ASSERT_EQ(keyboard.pollKey(), Text(1, static_cast<char>(byte))) << byte;
+  }
+}
+
+TEST(ByteStreamTest, APollAtTheEndOfTheInputEndsTheProgramNormally) {
+  FedKeySource source(/*byteStream=*/true);
+  Keyboard keyboard(source);
+  source.typeText("4\r");
+  source.end();
+  EXPECT_EQ(keyboard.pollKey(), "4");
+  EXPECT_EQ(keyboard.pollKey(), "\r");
+  try {
+    keyboard.pollKey();
+    FAIL() << "no end of the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status(), 0);
+  }
+}
+
+// ---- the pending requests
+
+// What the next event is, without waiting.
+template <class Event>
+bool nextIs(Keyboard& keyboard) {
+  return std::holds_alternative<Event>(keyboard.next(std::chrono::milliseconds{0}));
+}
+
+TEST(PendingRequestTest, EachRequestIsASingleMark) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  source.requestPause();
+  source.requestPause();
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+  EXPECT_TRUE(nextIs<NoInputYet>(keyboard));
+
+  source.requestPrinterCopy();
+  source.requestPrinterCopy();
+  EXPECT_EQ(keyboard.pollKey(), "");  // a request is no key
+  EXPECT_TRUE(nextIs<PrinterCopyRequested>(keyboard));
+  EXPECT_TRUE(nextIs<NoInputYet>(keyboard));
+
+  source.requestPause();  // a new request after it was taken counts again
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+}
+
+TEST(KeyboardEventTest, KeysComeBeforeTheEndAndTheEndBeforeTheRequests) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  source.requestPause();
+  source.requestPrinterCopy();
+  source.typeText("a");
+  KeyboardEvent first = keyboard.next();
+  ASSERT_TRUE(std::holds_alternative<KeyPress>(first));
+  EXPECT_EQ(std::get<KeyPress>(first).character, 'a');
+  EXPECT_TRUE(nextIs<PrinterCopyRequested>(keyboard));
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+
+  source.requestPause();
+  source.end();
+  EXPECT_TRUE(nextIs<InputEnded>(keyboard));
+  EXPECT_TRUE(nextIs<InputEnded>(keyboard));
+}
+
+TEST(DiscardTypeAheadTest, DropsTheKeysTypedSoFarOnly) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  source.typeText("abc");
+  EXPECT_EQ(keyboard.pollKey(), "a");
+  keyboard.discardTypeAhead();
+  EXPECT_EQ(keyboard.pollKey(), "");
+  source.typeText("d");
+  EXPECT_EQ(keyboard.pollKey(), "d");
+}
+
+// ---- compareText
+
+struct CompareCase {
+  Text a;
+  Text b;
+  int order;  // the sign of the result
+};
+
+const CompareCase kCompareCases[] = {
+    {"4", "4", 0},       {"4", "44", -1}, {"4", " 4", 1},      {"4", two(0, '4'), 1},
+    {"4", two(0, 0), 1}, {"f", "F", 1},   {"a", "A", 1},       {"0", "0 ", -1},
+    {"", "", 0},         {"", "4", -1},   {"", two(0, 0), -1}, {"\x80", "z", 1},
+    {"\xFF", "\x7F", 1}, {"ab", "b", -1}, {"abc", "abd", -1},  {two(0, 59), two(0, 60), -1},
+};
+
+int sign(int value) {
+  return (value > 0) - (value < 0);
+}
+
+TEST(CompareTextTest, ComparesUnsignedBytesThenLengths) {
+  for (const CompareCase& c : kCompareCases) {
+    SCOPED_TRACE(testing::Message() << "\"" << c.a << "\" vs \"" << c.b << "\"");
+    EXPECT_EQ(sign(compareText(c.a, c.b)), c.order);
+    EXPECT_EQ(sign(compareText(c.b, c.a)), -c.order);
+  }
+}
+
+// A source with no end that hands over as many keys as a source may at a
+// time, numbered so that a lost or reordered key shows.
+class EndlessKeySource : public KeySource {
+ public:
+  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
+  Arrivals staged() {
+    Arrivals arrivals;
+    for (std::size_t i = 0; i < Keyboard::kLargestArrival; ++i) {
+      arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(next_++ % 256), 0});
+    }
+    return arrivals;
+  }
+  void waitForInput(std::chrono::milliseconds) override {}
+  bool atEnd() const override { return false; }
+  bool isByteStream() const override { return true; }
+
+ private:
+  std::size_t next_ = 0;
+};
+
+TEST(ReadAhead, TheQueueStaysWithinItsBoundAndLosesNoKey) {
+  EndlessKeySource source;
+  Keyboard keyboard(source);
+  std::size_t largest = 0;
+  for (std::size_t expected = 0; expected < 10 * Keyboard::kQueueBound; ++expected) {
+    // Each way of looking at the queue gathers first.
+    if (expected % 3 == 0) {
+      ASSERT_TRUE(keyboard.keyWaiting());
+    }
+    if (expected % 5 == 0) {
+      ASSERT_FALSE(keyboard.atEnd());
+    }
+    largest = std::max(largest, keyboard.queuedKeys());
+    KeyText key = keyboard.pollKey();
+    ASSERT_EQ(key, KeyText(1, static_cast<char>(expected % 256))) << "key " << expected;
+    largest = std::max(largest, keyboard.queuedKeys());
+  }
+  EXPECT_LE(largest, Keyboard::kQueueBound);
+  EXPECT_GE(largest, Keyboard::kLargestArrival) << "the queue was never filled";
+}
+
+}  // namespace
+}  // namespace keldrane

@@ -1,0 +1,514 @@
+#include "keys/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace keldrane {
+
+// Readable failures: "key 0,115", "pause", "report 12;40".
+void PrintTo(const DecodedInput& input, std::ostream* out) {
+  if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
+    *out << "key " << int{pressed->key.character} << ',' << int{pressed->key.scanCode}
+         << (pressed->printerCopy ? " +printer copy" : "");
+  } else if (std::holds_alternative<PauseRequest>(input)) {
+    *out << "pause";
+  } else if (const auto* report = std::get_if<CursorReport>(&input)) {
+    *out << "report " << report->row << ';' << report->column;
+  } else if (const auto* kitty = std::get_if<KittyFlags>(&input)) {
+    *out << "kitty flags " << kitty->flags;
+  }
+}
+
+namespace {
+
+using std::chrono::milliseconds;
+
+DecodedInput key(int character, int scanCode) {
+  return DecodedKey{
+      .key = KeyPress{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scanCode)}};
+}
+DecodedInput ext(int scanCode) {
+  return key(0, scanCode);
+}
+DecodedInput typed(char character, int scanCode) {
+  return key(static_cast<unsigned char>(character), scanCode);
+}
+DecodedInput pauseRequest() {
+  return PauseRequest{};
+}
+DecodedInput printerCopy() {
+  return DecodedKey{.key = KeyPress{0, 114}, .printerCopy = true};
+}
+DecodedInput cursorReport(int row, int column) {
+  return CursorReport{.row = row, .column = column};
+}
+DecodedInput kittyFlags(int flags) {
+  return KittyFlags{.flags = flags};
+}
+const DecodedInput kCtrlBreak = key(0, 0);
+const DecodedInput kEsc = key(27, 1);
+const DecodedInput kEnter = key(13, 28);
+
+std::vector<DecodedInput> takeAll(KeyDecoder& decoder) {
+  std::vector<DecodedInput> out;
+  while (decoder.hasInput()) out.push_back(decoder.takeInput());
+  return out;
+}
+
+// Feeds the pieces back to back (no time passes between them), then lets the
+// escape timeout pass.
+std::vector<DecodedInput> decode(const std::vector<std::string>& pieces,
+                                 std::uint8_t eraseByte = 0x7F) {
+  KeyDecoder decoder;
+  decoder.setEraseByte(eraseByte);
+  for (const std::string& piece : pieces) decoder.feed(piece);
+  decoder.advance(KeyDecoder::kEscapeTimeout);
+  EXPECT_FALSE(decoder.hasPartial());
+  return takeAll(decoder);
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<DecodedInput> expected;
+};
+
+// Every case must decode the same whether the bytes come in one read, one byte
+// per read, or in two reads split anywhere.
+void checkCases(const std::vector<Case>& cases, std::uint8_t eraseByte = 0x7F) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode({c.bytes}, eraseByte), c.expected) << "in one read";
+    std::vector<std::string> bytewise;
+    for (char byte : c.bytes) bytewise.emplace_back(1, byte);
+    EXPECT_EQ(decode(bytewise, eraseByte), c.expected) << "one byte per read";
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      EXPECT_EQ(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)}, eraseByte), c.expected)
+          << "split after byte " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoderTest, PlainBytes) {
+  checkCases({
+      {"letter", "a", {typed('a', 30)}},
+      {"capital", "A", {typed('A', 30)}},
+      {"digit", "4", {typed('4', 5)}},
+      {"shifted digit", "$", {typed('$', 5)}},
+      {"blank", " ", {typed(' ', 57)}},
+      {"slash", "/", {typed('/', 53)}},
+      {"Enter", "\r", {kEnter}},
+      {"Ctrl+J", "\n", {key(10, 36)}},
+      {"Tab", "\t", {key(9, 15)}},
+      {"Backspace as DEL", "\x7f", {key(8, 14)}},
+      {"Ctrl+H", "\b", {key(8, 35)}},
+      {"Ctrl+A", "\x01", {key(1, 30)}},
+      {"Ctrl+C", "\x03", {key(3, 46)}},
+      {"Ctrl+Z", "\x1a", {key(26, 44)}},
+      {"Ctrl+backslash", "\x1c", {key(28, 43)}},
+      {"Ctrl+]", "\x1d", {key(29, 27)}},
+      {"Ctrl+Space", std::string(1, '\0'), {ext(3)}},
+      {"several", "4\r", {typed('4', 5), kEnter}},
+  });
+}
+
+TEST(KeyDecoderTest, EraseByteBackspace) {
+  checkCases(
+      {
+          {"Backspace as BS", "\b", {key(8, 14)}},
+          {"DEL is still Backspace", "\x7f", {key(8, 14)}},
+          {"Alt+Backspace", "\x1b\b", {ext(14)}},
+      },
+      0x08);
+}
+
+TEST(KeyDecoderTest, AltWithEsc) {
+  checkCases({
+      {"Alt+A",
+       "\x1b"
+       "a",
+       {ext(30)}},
+      {"Alt+Shift+A",
+       "\x1b"
+       "A",
+       {ext(30)}},
+      {"Alt+Z", "\x1bz", {ext(44)}},
+      {"Alt+1",
+       "\x1b"
+       "1",
+       {ext(120)}},
+      {"Alt+0",
+       "\x1b"
+       "0",
+       {ext(129)}},
+      {"Alt+-", "\x1b-", {ext(130)}},
+      {"Alt+=", "\x1b=", {ext(131)}},
+      {"Alt+[ alone", "\x1b[", {ext(26)}},
+      {"Alt+O alone", "\x1bO", {ext(24)}},
+      {"Alt+Enter", "\x1b\r", {ext(28)}},
+      {"Alt+Tab", "\x1b\t", {ext(165)}},
+      {"Alt+Backspace", "\x1b\x7f", {ext(14)}},
+      {"two Esc", "\x1b\x1b", {kEsc, kEsc}},
+      {"Esc, then Alt+A",
+       "\x1b\x1b"
+       "a",
+       {kEsc, ext(30)}},
+      {"Ctrl+Alt+A means nothing", "\x1b\x01", {}},
+      {"Alt with a non-ASCII letter gives the letter", "\x1b\xc3\xa9", {key(130, 0)}},
+  });
+}
+
+TEST(KeyDecoderTest, XtermFamily) {
+  // xterm, VTE, Alacritty, WezTerm, foot, and kitty without its protocol.
+  checkCases({
+      {"F1 SS3", "\x1bOP", {ext(59)}},
+      {"F4 SS3", "\x1bOS", {ext(62)}},
+      {"F5", "\x1b[15~", {ext(63)}},
+      {"F6", "\x1b[17~", {ext(64)}},
+      {"F10", "\x1b[21~", {ext(68)}},
+      {"F11", "\x1b[23~", {ext(133)}},
+      {"F12", "\x1b[24~", {ext(134)}},
+      {"Up CSI", "\x1b[A", {ext(72)}},
+      {"Down CSI", "\x1b[B", {ext(80)}},
+      {"Right CSI", "\x1b[C", {ext(77)}},
+      {"Left CSI", "\x1b[D", {ext(75)}},
+      {"Up SS3", "\x1bOA", {ext(72)}},
+      {"Left SS3", "\x1bOD", {ext(75)}},
+      {"Home CSI", "\x1b[H", {ext(71)}},
+      {"End CSI", "\x1b[F", {ext(79)}},
+      {"Home SS3", "\x1bOH", {ext(71)}},
+      {"End SS3", "\x1bOF", {ext(79)}},
+      {"Insert", "\x1b[2~", {ext(82)}},
+      {"Delete", "\x1b[3~", {ext(83)}},
+      {"PgUp", "\x1b[5~", {ext(73)}},
+      {"PgDn", "\x1b[6~", {ext(81)}},
+      {"keypad 5", "\x1b[E", {ext(76)}},
+      {"Shift+Tab", "\x1b[Z", {ext(15)}},
+      {"Ctrl+Left", "\x1b[1;5D", {ext(115)}},
+      {"Ctrl+Right", "\x1b[1;5C", {ext(116)}},
+      {"Ctrl+Home", "\x1b[1;5H", {ext(119)}},
+      {"Ctrl+End", "\x1b[1;5F", {ext(117)}},
+      {"Ctrl+PgDn", "\x1b[6;5~", {ext(118)}},
+      {"Ctrl+PgUp", "\x1b[5;5~", {ext(132)}},
+      {"Ctrl+Up", "\x1b[1;5A", {ext(141)}},
+      {"Ctrl+Down", "\x1b[1;5B", {ext(145)}},
+      {"Ctrl+Insert", "\x1b[2;5~", {ext(146)}},
+      {"Ctrl+Delete", "\x1b[3;5~", {ext(147)}},
+      {"Alt+Up", "\x1b[1;3A", {ext(152)}},
+      {"Alt+Left", "\x1b[1;3D", {ext(155)}},
+      {"Alt+Delete", "\x1b[3;3~", {ext(163)}},
+      {"Alt+PgDn", "\x1b[6;3~", {ext(161)}},
+      {"Shift+Left stays Left", "\x1b[1;2D", {ext(75)}},
+      {"Ctrl+Shift+Left is Ctrl+Left", "\x1b[1;6D", {ext(115)}},
+      {"Shift+F1", "\x1b[1;2P", {ext(84)}},
+      {"Ctrl+F1", "\x1b[1;5P", {ext(94)}},
+      {"Alt+F1", "\x1b[1;3P", {ext(104)}},
+      {"Ctrl+F3", "\x1b[1;5R", {ext(96)}},
+      {"Shift+F5", "\x1b[15;2~", {ext(88)}},
+      {"Shift+F10", "\x1b[21;2~", {ext(93)}},
+      {"Ctrl+F10", "\x1b[21;5~", {ext(103)}},
+      {"Alt+F10", "\x1b[21;3~", {ext(113)}},
+      {"Shift+F11", "\x1b[23;2~", {ext(135)}},
+      {"Shift+F12", "\x1b[24;2~", {ext(136)}},
+      {"Ctrl+F11", "\x1b[23;5~", {ext(137)}},
+      {"Ctrl+F12", "\x1b[24;5~", {ext(138)}},
+      {"Alt+F11", "\x1b[23;3~", {ext(139)}},
+      {"Alt+F12", "\x1b[24;3~", {ext(140)}},
+      {"old xterm Shift+F1", "\x1bO2P", {ext(84)}},
+      {"modifyOtherKeys Ctrl+Backspace", "\x1b[27;5;127~", {key(127, 14)}},
+      {"modifyOtherKeys Ctrl+Enter", "\x1b[27;5;13~", {key(10, 28)}},
+      {"sequence then letter", "\x1b[Ax", {ext(72), typed('x', 45)}},
+  });
+}
+
+TEST(KeyDecoderTest, Keypad) {
+  checkCases({
+      {"application 0", "\x1bOp", {typed('0', 82)}},
+      {"application 7", "\x1bOw", {typed('7', 71)}},
+      {"application 9", "\x1bOy", {typed('9', 73)}},
+      {"application point", "\x1bOn", {typed('.', 83)}},
+      {"application star", "\x1bOj", {typed('*', 55)}},
+      {"application plus", "\x1bOk", {typed('+', 78)}},
+      {"application minus", "\x1bOm", {typed('-', 74)}},
+      {"application slash", "\x1bOo", {typed('/', 53)}},
+      {"application Enter", "\x1bOM", {kEnter}},
+      {"numeric digits", "123", {typed('1', 2), typed('2', 3), typed('3', 4)}},
+  });
+}
+
+TEST(KeyDecoderTest, TmuxAndScreen) {
+  checkCases({
+      {"Home", "\x1b[1~", {ext(71)}},
+      {"End", "\x1b[4~", {ext(79)}},
+      {"F1", "\x1bOP", {ext(59)}},
+      {"Ctrl+Left", "\x1b[1;5D", {ext(115)}},
+      {"Ctrl+End", "\x1b[1;5F", {ext(117)}},
+      {"Alt+X", "\x1bx", {ext(45)}},
+  });
+}
+
+TEST(KeyDecoderTest, Rxvt) {
+  checkCases({
+      {"F1", "\x1b[11~", {ext(59)}},
+      {"F4", "\x1b[14~", {ext(62)}},
+      {"Home", "\x1b[7~", {ext(71)}},
+      {"End", "\x1b[8~", {ext(79)}},
+      {"Ctrl+Left", "\x1bOd", {ext(115)}},
+      {"Ctrl+Right", "\x1bOc", {ext(116)}},
+      {"Ctrl+Up", "\x1bOa", {ext(141)}},
+      {"Ctrl+Home", "\x1b[7^", {ext(119)}},
+      {"Ctrl+End", "\x1b[8^", {ext(117)}},
+      {"Ctrl+PgDn", "\x1b[6^", {ext(118)}},
+      {"Shift+Up", "\x1b[a", {ext(72)}},
+      {"Shift+Insert", "\x1b[2$", {ext(82)}},
+      {"Shift+F3", "\x1b[25~", {ext(86)}},
+      {"Shift+F10", "\x1b[34~", {ext(93)}},
+      {"Shift+F12", "\x1b[24$", {ext(136)}},
+      {"Ctrl+F1", "\x1b[11^", {ext(94)}},
+      {"Ctrl+Shift+F1", "\x1b[11@", {ext(94)}},
+      {"Alt+Up", "\x1b\x1b[A", {ext(152)}},
+      {"Alt+F1", "\x1b\x1bOP", {ext(104)}},
+  });
+}
+
+TEST(KeyDecoderTest, LinuxConsole) {
+  checkCases({
+      {"F1", "\x1b[[A", {ext(59)}},
+      {"F3", "\x1b[[C", {ext(61)}},
+      {"F5", "\x1b[[E", {ext(63)}},
+      {"F6", "\x1b[17~", {ext(64)}},
+      {"Home", "\x1b[1~", {ext(71)}},
+      {"End", "\x1b[4~", {ext(79)}},
+      {"keypad 5", "\x1b[G", {ext(76)}},
+      {"unknown", "\x1b[[Z", {}},
+  });
+}
+
+TEST(KeyDecoderTest, KittyProtocol) {
+  checkCases({
+      {"flags answer", "\x1b[?1u", {kittyFlags(1)}},
+      {"flags answer, none", "\x1b[?0u", {kittyFlags(0)}},
+      {"Esc", "\x1b[27u", {kEsc}},
+      {"Ctrl+A", "\x1b[97;5u", {key(1, 30)}},
+      {"Ctrl+Shift+A", "\x1b[97;6u", {key(1, 30)}},
+      {"Ctrl+A with Caps Lock", "\x1b[97;69u", {key(1, 30)}},
+      {"Ctrl+A repeated", "\x1b[97;5:2u", {key(1, 30)}},
+      {"Ctrl+A released", "\x1b[97;5:3u", {}},
+      {"Ctrl+C", "\x1b[99;5u", {key(3, 46)}},
+      {"Alt+A", "\x1b[97;3u", {ext(30)}},
+      {"Alt+1", "\x1b[49;3u", {ext(120)}},
+      {"Ctrl+1 means nothing", "\x1b[49;5u", {}},
+      {"Ctrl+Enter", "\x1b[13;5u", {key(10, 28)}},
+      {"Ctrl+Backspace", "\x1b[127;5u", {key(127, 14)}},
+      {"Shift+Tab", "\x1b[9;2u", {ext(15)}},
+      {"Ctrl+Tab", "\x1b[9;5u", {ext(148)}},
+      {"keypad 0", "\x1b[57399u", {typed('0', 82)}},
+      {"keypad Enter", "\x1b[57414u", {kEnter}},
+      {"keypad Home", "\x1b[57423u", {ext(71)}},
+      {"F1", "\x1b[P", {ext(59)}},
+      {"F3", "\x1b[13~", {ext(61)}},
+      {"Left with Num Lock", "\x1b[1;129D", {ext(75)}},
+      {"Ctrl+Right", "\x1b[1;5C", {ext(116)}},
+      {"Alt+e acute means nothing", "\x1b[233;3u", {}},
+      {"a modifier key alone", "\x1b[57441u", {}},
+      {"F13 is no PC key", "\x1b[57376u", {}},
+      {"Pause", "\x1b[57362u", {pauseRequest()}},
+      {"Ctrl+Pause", "\x1b[57362;5u", {kCtrlBreak}},
+      {"Ctrl+Scroll Lock", "\x1b[57359;5u", {kCtrlBreak}},
+      {"Scroll Lock alone", "\x1b[57359u", {}},
+      {"Ctrl+Num Lock", "\x1b[57360;5u", {pauseRequest()}},
+      {"Print Screen", "\x1b[57361u", {printerCopy()}},
+      {"Ctrl+Print Screen", "\x1b[57361;5u", {printerCopy()}},
+      {"Ctrl+Alt+B", "\x1b[98;7u", {kCtrlBreak}},
+  });
+}
+
+TEST(KeyDecoderTest, HostKeysInEveryTerminal) {
+  checkCases({
+      {"Ctrl+Alt+B", "\x1b\x02", {kCtrlBreak}},
+      {"Ctrl+Alt+S", "\x1b\x13", {pauseRequest()}},
+      {"Ctrl+Alt+P", "\x1b\x10", {printerCopy()}},
+      {"xterm 8-bit meta Ctrl+Alt+B", "\xc2\x82", {kCtrlBreak}},
+      {"xterm 8-bit meta Ctrl+Alt+P", "\xc2\x90", {printerCopy()}},
+      {"Ctrl+Alt+Q means nothing", "\x1b\x11", {}},
+  });
+}
+
+TEST(KeyDecoderTest, Utf8ToCodePage437) {
+  checkCases({
+      {"e acute", "\xc3\xa9", {key(130, 0)}},
+      {"u diaeresis", "\xc3\xbc", {key(129, 0)}},
+      {"block", "\xe2\x96\x88", {key(219, 0)}},
+      // 0xE0 and 0xF0 with scan code 0 stay typed characters, not extended keys.
+      {"alpha is 0xE0", "\xce\xb1", {key(0xE0, 0)}},
+      {"identity sign is 0xF0", "\xe2\x89\xa1", {key(0xF0, 0)}},
+      {"euro sign is dropped", "\xe2\x82\xac", {}},
+      {"emoji is dropped", "\xf0\x9f\x98\x80", {}},
+      {"note glyph of 13 is not Enter", "\xe2\x99\xaa", {}},
+      {"between letters",
+       "a\xc3\xa9"
+       "b",
+       {typed('a', 30), key(130, 0), typed('b', 48)}},
+      {"overlong slash",
+       "\xc0\xaf"
+       "a",
+       {typed('a', 30)}},
+      {"surrogate",
+       "\xed\xa0\x80"
+       "a",
+       {typed('a', 30)}},
+      {"stray continuation",
+       "\x80\xbf"
+       "a",
+       {typed('a', 30)}},
+      {"cut-off character",
+       "\xe2\x82"
+       "a",
+       {typed('a', 30)}},
+  });
+}
+
+TEST(KeyDecoderTest, UnknownAndBrokenSequencesLeaveNothing) {
+  checkCases({
+      {"unknown number", "\x1b[99~x", {typed('x', 45)}},
+      {"device attributes reply", "\x1b[?62;22cx", {typed('x', 45)}},
+      {"too many parameters", "\x1b[1;5;7;9Ax", {typed('x', 45)}},
+      {"unknown SS3", "\x1bOzx", {typed('x', 45)}},
+      {"stray cursor report", "\x1b[12;40Rx", {typed('x', 45)}},
+      {"focus in", "\x1b[Ix", {typed('x', 45)}},
+      {"mode report", "\x1b[?2026;2$yx", {typed('x', 45)}},
+      {"broken, then Up", "\x1b[1;\x1b[A", {ext(72)}},
+      {"broken by Enter", "\x1b[1;5\r", {kEnter}},
+      {"cut off at the end", "x\x1b[1;5", {typed('x', 45)}},
+  });
+}
+
+// Whatever bytes came before, once the timeout has passed nothing waits and
+// the next key decodes alone: no state is left stuck.
+TEST(KeyDecoderTest, AnyGarbageLeavesTheDecoderReadyForTheNextKey) {
+  const std::string alphabet = "\x1b\x1b\x1b[[O;;:?$^@~u01234579ARPa\r\x7f\xc3\xa9\xe2\x82\xf0\x80";
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(1, 120);
+  for (int round = 0; round < 3000; ++round) {
+    KeyDecoder decoder;
+    std::string garbage;
+    for (int n = length(random); n > 0; --n) garbage.push_back(alphabet[pick(random)]);
+    SCOPED_TRACE(testing::PrintToString(garbage));
+    for (std::size_t at = 0; at < garbage.size(); at += 7) decoder.feed(garbage.substr(at, 7));
+    decoder.advance(KeyDecoder::kEscapeTimeout);
+    ASSERT_FALSE(decoder.hasPartial());
+    takeAll(decoder);
+    decoder.feed("\x1b[A");
+    ASSERT_EQ(takeAll(decoder), std::vector<DecodedInput>{ext(72)});
+  }
+}
+
+TEST(KeyDecoderTest, LoneEscCountsAfterTheTimeout) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b");
+  EXPECT_FALSE(decoder.hasInput());
+  EXPECT_TRUE(decoder.hasPartial());
+  EXPECT_EQ(decoder.timeUntilFlush(), KeyDecoder::kEscapeTimeout);
+  decoder.advance(KeyDecoder::kEscapeTimeout - milliseconds{1});
+  EXPECT_FALSE(decoder.hasInput());
+  EXPECT_EQ(decoder.timeUntilFlush(), milliseconds{1});
+  decoder.advance(milliseconds{1});
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{kEsc});
+  EXPECT_FALSE(decoder.hasPartial());
+  EXPECT_EQ(decoder.timeUntilFlush(), milliseconds::max());
+
+  // A letter after the timeout is a letter, not Alt with it.
+  decoder.feed("a");
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{typed('a', 30)});
+}
+
+TEST(KeyDecoderTest, SequenceArrivingSlowlyWithinTheTimeout) {
+  KeyDecoder decoder;
+  const milliseconds gap = KeyDecoder::kEscapeTimeout - milliseconds{5};
+  for (std::string_view piece : {"\x1b", "[", "1;", "5", "D"}) {
+    decoder.advance(gap);  // each gap is shorter than the timeout
+    decoder.feed(piece);
+  }
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{ext(115)});
+  EXPECT_FALSE(decoder.hasPartial());
+}
+
+TEST(KeyDecoderTest, CutOffSequenceIsDroppedWholeAtTheTimeout) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[1;5");
+  decoder.advance(KeyDecoder::kEscapeTimeout);
+  EXPECT_FALSE(decoder.hasInput());
+  EXPECT_FALSE(decoder.hasPartial());
+  decoder.feed("D");
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{typed('D', 32)});
+}
+
+TEST(KeyDecoderTest, OverlongSequenceIsDroppedUpToItsFinalByte) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[");
+  for (int i = 0; i < 1000; ++i) decoder.feed("1;2;3;4;5;");
+  EXPECT_FALSE(decoder.hasInput());
+  EXPECT_TRUE(decoder.hasPartial());
+  decoder.feed("Ab");
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{typed('b', 48)});
+  EXPECT_FALSE(decoder.hasPartial());
+
+  // The timeout ends the skipping too.
+  decoder.feed("\x1b[" + std::string(500, '7'));
+  decoder.advance(KeyDecoder::kEscapeTimeout);
+  decoder.feed("12");
+  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), typed('2', 3)}));
+}
+
+TEST(KeyDecoderTest, CursorReportOnlyWhileExpected) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[1;5R");
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{ext(96)});
+
+  decoder.expectCursorReport();
+  decoder.feed("a\x1b[12;");
+  decoder.feed("40R\x1b[1;5R");
+  EXPECT_EQ(takeAll(decoder),
+            (std::vector<DecodedInput>{typed('a', 30), cursorReport(12, 40), ext(96)}));
+
+  decoder.expectCursorReport();
+  decoder.feed("\x1b[1;5R");  // while expected, this one is the report
+  EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{cursorReport(1, 5)});
+}
+
+TEST(KeyDecoderTest, BracketedPasteIsTypedText) {
+  checkCases({
+      {"digits and letters",
+       "\x1b[200~12ab\x1b[201~",
+       {typed('1', 2), typed('2', 3), typed('a', 30), typed('b', 48)}},
+      {"line ends and Esc are dropped, Tab stays",
+       "\x1b[200~1\r\n2\x1b\t3\x1b[201~\r",
+       {typed('1', 2), typed('2', 3), key(9, 15), typed('3', 4), kEnter}},
+      {"UTF-8 inside", "\x1b[200~\xc3\xa9\xe2\x82\xac\x1b[201~", {key(130, 0)}},
+      {"sequences after the paste are keys again",
+       "\x1b[200~x\x1b[201~\x1b[A",
+       {typed('x', 45), ext(72)}},
+      {"empty paste", "\x1b[200~\x1b[201~", {}},
+  });
+}
+
+TEST(KeyDecoderTest, APasteWhoseEndNeverComesEndsAfterAQuietSpell) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[200~7");
+  decoder.advance(KeyDecoder::kPasteTimeout / 2);
+  decoder.feed("8");  // still the paste: the quiet starts again
+  decoder.advance(KeyDecoder::kPasteTimeout / 2);
+  decoder.feed("\r");
+  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('7', 8), typed('8', 9)}));
+  decoder.advance(KeyDecoder::kPasteTimeout);
+  decoder.feed("1\r\x1b[A");
+  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), kEnter, ext(72)}));
+}
+
+}  // namespace
+}  // namespace keldrane
