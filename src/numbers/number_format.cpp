@@ -11,8 +11,6 @@
 namespace keldrane {
 namespace {
 
-constexpr int kExtendedBias = 16383;
-
 // Just under half a unit of the sixteenth digit, in units of 2^-64.
 constexpr std::uint64_t kHalfUnitBelow = 922;
 // The Extended nearest 0.1, from the same table as the other powers.
@@ -49,7 +47,7 @@ Widened widen(std::uint32_t magnitudeBits) {
   const std::uint64_t significand = field != 0 ? fraction | 0x800000 : fraction;
   const int leadingZeros = std::countl_zero(significand);  // 40 for a normal Single
   const int exponent = static_cast<int>(field != 0 ? field : 1) - kSingleBias + 40 - leadingZeros;
-  return {{significand << leadingZeros, exponent}, exponent + kExtendedBias};
+  return {{significand << leadingZeros, exponent}, exponent + kExtendedExponentBias};
 }
 
 // The decimal exponent d of X, the true one or one less, from its Extended
@@ -111,10 +109,8 @@ SevenDigits sevenDigits(std::uint32_t magnitudeBits) {
   // the sum needs at most 69 bits, times 10^7 at most 93.
   const int shift = 63 - y.exponent;
   assert(shift >= 64 && shift <= 68);
-  const WideProduct sum =
-      WideProduct{y.significand} + (WideProduct{kHalfUnitBelow} << (shift - 64));
-  auto digits =
-      static_cast<std::uint32_t>((sum * 10000000u + (WideProduct{1} << (shift - 1))) >> shift);
+  const U128 sum = U128{y.significand} + (U128{kHalfUnitBelow} << (shift - 64));
+  auto digits = static_cast<std::uint32_t>((sum * 10000000u + (U128{1} << (shift - 1))) >> shift);
   assert(digits >= 1000000 && digits <= 10000000 && "the first of the digits is never 0");
   if (digits == 10000000) {  // the carry passed the first digit
     digits = 1000000;

@@ -25,11 +25,8 @@ constexpr std::uint8_t upperCase(std::uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
 }
 
-constexpr bool isLeadingBlank(std::uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
 constexpr bool isDecimalBlank(std::uint8_t c) {
-  return isLeadingBlank(c) || c == '\r';
+  return isBlank(c) || c == '\r';
 }
 
 // A cursor over the text that reads code 0 past the end of the text and past
@@ -357,7 +354,7 @@ bool acceptSuffix(std::uint8_t suffix, const NumberForm& form, std::source_locat
 // upper-cased. The scan window bounds the number only, so the caller still sees
 // what follows it.
 std::uint8_t stopCharAt(const Text& text, std::size_t position) {
-  while (position < text.size() && isLeadingBlank(static_cast<std::uint8_t>(text[position]))) {
+  while (position < text.size() && isBlank(static_cast<std::uint8_t>(text[position]))) {
     ++position;
   }
   return position < text.size() ? upperCase(static_cast<std::uint8_t>(text[position])) : 0;
@@ -368,7 +365,7 @@ std::uint8_t stopCharAt(const Text& text, std::size_t position) {
 ParsedNumber parseNumber(const Text& text, std::size_t start, NumberTarget target,
                          std::source_location where) {
   CharReader reader(text, start);
-  reader.skipWhile(isLeadingBlank);
+  reader.skipWhile(isBlank);
   NumberForm form;
   if (reader.peek() == '&') {
     readBased(reader, form);

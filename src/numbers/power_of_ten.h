@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/extended.h"
+#include "runtime/extended_format.h"
 
 namespace keldrane {
 
@@ -76,10 +77,8 @@ struct WideValue {
 };
 
 constexpr WideValue wideValueOf(PowerOfTenBits bits) {
-  return {bits.significand, bits.signAndExponent - 16383};
+  return {bits.significand, bits.signAndExponent - kExtendedExponentBias};
 }
-
-__extension__ typedef unsigned __int128 WideProduct;
 
 // a x b rounded to a 64-bit significand, to nearest, ties to even: exactly the
 // rounding of an Extended multiplication, the x87's at its 64-bit precision
@@ -88,7 +87,7 @@ __extension__ typedef unsigned __int128 WideProduct;
 // it. Number display's products, a Single times powers of ten up to 10^+-45,
 // stay between 2^-300 and 2^300.
 constexpr WideValue roundedProduct(WideValue a, WideValue b) {
-  const WideProduct product = WideProduct{a.significand} * b.significand;
+  const U128 product = U128{a.significand} * b.significand;
   auto high = static_cast<std::uint64_t>(product >> 64);
   auto low = static_cast<std::uint64_t>(product);
   // The exact product lies in [2^126, 2^128): bring its top bit to bit 127.
