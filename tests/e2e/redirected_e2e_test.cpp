@@ -64,15 +64,26 @@ TEST(Redirected, ReportLinesFollowTheOtherOutput) {
 // The calculation wipes the screen three times, 24 pauses of 4 ms each: with
 // nobody to see the wipes they are left out. The bound is half of those
 // pauses, far above the run's own time, so that a busy machine does not fail it.
+// The calculation's run has two wipes more than a run that quits at once; the
+// difference of the two leaves out the start-up, which an emulator makes slow.
 TEST(Redirected, ACalculationWithoutATerminalDoesNotWaitForItsWipes) {
-  constexpr auto kWipePauses = 3 * 24 * std::chrono::milliseconds{4};
-  auto start = std::chrono::steady_clock::now();
-  RedirectedRun result = runRedirected("41000\r1\r 0");
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(withoutAddresses(result.output), expectedOutput("energy.txt"));
-  EXPECT_LT(elapsed, kWipePauses / 2)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+  constexpr auto kTwoWipesPauses = 2 * 24 * std::chrono::milliseconds{4};
+  auto timed = [](const std::string& keys, RedirectedRun& result) {
+    auto start = std::chrono::steady_clock::now();
+    result = runRedirected(keys);
+    return std::chrono::steady_clock::now() - start;
+  };
+  RedirectedRun quit;
+  RedirectedRun calculation;
+  auto quitTime = timed("0", quit);
+  auto calculationTime = timed("41000\r1\r 0", calculation);
+  EXPECT_EQ(quit.status, 0);
+  EXPECT_EQ(calculation.status, 0);
+  EXPECT_EQ(withoutAddresses(calculation.output), expectedOutput("energy.txt"));
+  EXPECT_LT(calculationTime - quitTime, kTwoWipesPauses / 2)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(calculationTime).count()
+      << " ms against " << std::chrono::duration_cast<std::chrono::milliseconds>(quitTime).count()
+      << " ms for a run that quits at once";
 }
 
 }  // namespace
