@@ -8,7 +8,7 @@
 
 // The digits of a decimal entry as number reading gathers them, and the value
 // they stand for; shared by the scan (number_parse.cpp) and the conversion
-// (decimal_value.cpp).
+// (decimal_value.h).
 namespace keldrane {
 
 // The significant digits kept exactly: 10^19 - 1 fits in 64 bits.
@@ -46,10 +46,5 @@ struct DecimalDigits {
   // Significant digits before the point, or minus the zeros after it.
   int pointPlace() const { return integerDigits - leadingZeros; }
 };
-
-// M x 10^N rounded in Extended, then to the nearest double, then signed; for
-// the Single target it may already be rounded to the Single. Raises run-time
-// error 6 "Overflow" where the double would be infinite.
-double decimalValue(const DecimalDigits& digits, NumberTarget target, std::source_location where);
 
 }  // namespace keldrane

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "numbers/decimal_digits.h"
+#include "numbers/decimal_value.h"
 #include "runtime/arithmetic.h"
 #include "runtime/extended_format.h"
 #include "runtime/run_time_error.h"

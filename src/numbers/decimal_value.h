@@ -1,3 +1,7 @@
+#pragma once
+
+// Kept inline beside the scan that alone calls it: reading a number is one
+// short path, and a call across files costs it a tenth of its time.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,19 +14,19 @@
 #include "runtime/run_time_error.h"
 
 namespace keldrane {
-namespace {
+namespace decimal_detail {
 
 // The powers of ten that scale an Extended mantissa: beyond them every value
 // is zero or an overflow.
-constexpr int kLowestDecimalExponent = -346;
-constexpr int kHighestDecimalExponent = 314;
+inline constexpr int kLowestDecimalExponent = -346;
+inline constexpr int kHighestDecimalExponent = 314;
 
 // A whole number below 2^53 is exactly a double. The Extended path reaches it
 // with at most three rounded table entries and three rounded products, a
 // relative error below 2^-61, far inside the half spacing of doubles around it
 // (2^-54 of the value at least), so rounding to double always gives it back:
 // such values need no Extended arithmetic at all.
-std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
+inline std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
   int power = digits.pointPlace() - digits.digitsKept + exponent;
   if (power < 0 || power > kMantissaDigits) return std::nullopt;
   U128 value = U128{digits.kept} * kPowersOfTen[static_cast<std::size_t>(power)];
@@ -49,7 +53,7 @@ std::optional<double> exactInteger(const DecimalDigits& digits, int exponent) {
 // of the overflow. The Single being the same, so is the double reading of
 // the suffix rules: they look at the value only in the integral form, which
 // has neither a point nor an exponent letter.
-std::optional<double> singleByCorrectRounding(const DecimalDigits& digits, int power) {
+inline std::optional<double> singleByCorrectRounding(const DecimalDigits& digits, int power) {
   constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
   constexpr int kExactPowerLimit = 22;  // 10^22 < 2^53 x 2^22 is an exact double
   constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
@@ -80,9 +84,14 @@ std::optional<double> singleByCorrectRounding(const DecimalDigits& digits, int p
   return digits.negative ? -single : single;
 }
 
-}  // namespace
+}  // namespace decimal_detail
 
-double decimalValue(const DecimalDigits& digits, NumberTarget target, std::source_location where) {
+// M x 10^N rounded in Extended, then to the nearest double, then signed; for
+// the Single target it may already be rounded to the Single. Raises run-time
+// error 6 "Overflow" where the double would be infinite.
+inline double decimalValue(const DecimalDigits& digits, NumberTarget target,
+                           std::source_location where) {
+  using namespace decimal_detail;
   if (!digits.nonZero()) return 0.0;
   int exponent = digits.exponentNegative ? -digits.exponent : digits.exponent;
   if (std::optional<double> exact = exactInteger(digits, exponent)) {
