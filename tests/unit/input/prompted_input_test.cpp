@@ -20,6 +20,7 @@
 #include "input/printer_copy.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "test_emulator.h"
 
 namespace keldrane {
 namespace {
@@ -780,9 +781,8 @@ TEST_F(PrinterFileTest, WithoutTheVariableACopyIsAJobForTheSpooler) {
 TEST_F(PrinterFileTest, WithoutASpoolerThereIsNoPrinter) {
   // A user-mode emulator runs the C library's spawn as a plain fork, so the
   // failed exec is never reported back to the parent.
-  if (std::getenv("KELDRANE_TEST_EMULATOR") != nullptr) {
-    GTEST_SKIP() << "under " << std::getenv("KELDRANE_TEST_EMULATOR")
-                 << " a spawn does not report a missing program";
+  if (testEmulator() != nullptr) {
+    GTEST_SKIP() << "under " << testEmulator() << " a spawn does not report a missing program";
   }
   unsetenv("KELDRANE_PRINTER");
   setenv("PATH", directory_.c_str(), 1);

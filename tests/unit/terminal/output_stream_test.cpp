@@ -15,6 +15,7 @@
 #include <string>
 
 #include "terminal/terminal_signals.h"
+#include "test_emulator.h"
 
 namespace keldrane {
 namespace {
@@ -100,7 +101,7 @@ TEST(FileTextStream, AFailedWriteIsReportedWithItsErrorAndNotRetried) {
 // first instruction, so there they are left to the same paths' runs of the
 // real binary in the end-to-end tests.
 bool forkHangsHere() {
-  return std::getenv("KELDRANE_TEST_EMULATOR") != nullptr;
+  return testEmulator() != nullptr;
 }
 
 // In a child, as the program stands between two waits: bytes in the buffer,

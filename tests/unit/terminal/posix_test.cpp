@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "terminal/terminal.h"
+#include "test_emulator.h"
 
 namespace keldrane {
 namespace {
@@ -54,9 +55,8 @@ TEST(Posix, InterruptedCallsAreMadeAgain) {
   // The emulator of the aarch64 lane runs the guest's calls and signals
   // itself: under a stream of timer signals the emulated process never gets
   // back to the call, so the retry cannot be seen there.
-  if (std::getenv("KELDRANE_TEST_EMULATOR") != nullptr) {
-    GTEST_SKIP() << "under " << std::getenv("KELDRANE_TEST_EMULATOR")
-                 << " a stream of timer signals starves the call";
+  if (testEmulator() != nullptr) {
+    GTEST_SKIP() << "under " << testEmulator() << " a stream of timer signals starves the call";
   }
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
