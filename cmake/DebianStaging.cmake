@@ -11,14 +11,10 @@ foreach(entry IN LISTS entries)
 endforeach()
 
 # The staging directories were made under the packager's umask, the package's
-# must be 0755; every member is dated at the source's date, not the build's.
+# must be 0755.
 foreach(entry IN ITEMS "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" LISTS entries)
   if(IS_DIRECTORY "${entry}" AND NOT IS_SYMLINK "${entry}")
     file(CHMOD "${entry}" PERMISSIONS
       OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endif()
-endforeach()
-foreach(entry IN ITEMS "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" LISTS entries)
-  execute_process(COMMAND touch -h -d "@${CPACK_KELDRANE_SOURCE_DATE_EPOCH}" "${entry}"
-                  COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -1,8 +1,10 @@
 # The hardening flags that Debian 12 builds its packages with (dpkg-buildflags,
 # hardening=+all), for the optimised builds: stack protector, fortified
 # library calls, format checks, a position-independent executable and a
-# read-only, immediately bound relocation table. Debug builds stay as they
-# are: the fortified calls need optimisation, and the sanitizers do the job.
+# read-only, immediately bound relocation table; and, where the compiler has
+# them, the stack clash and control-flow protections of later Debian
+# releases. Debug builds stay as they are: the fortified calls need
+# optimisation, and the sanitizers do the job.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
@@ -12,7 +14,9 @@ option(KELDRANE_HARDENING "Build the optimised configurations with Debian's hard
 set(KELDRANE_HARDENING_COMPILE_OPTIONS "")
 set(KELDRANE_HARDENING_LINK_OPTIONS "")
 if(KELDRANE_HARDENING)
-  foreach(flag -fstack-protector-strong -Wformat -Werror=format-security -Wdate-time)
+  # Every GCC and clang has the warnings; the protections depend on compiler and CPU.
+  set(KELDRANE_HARDENING_COMPILE_OPTIONS -Wformat -Werror=format-security -Wdate-time)
+  foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "KELDRANE_CXX_HAS${flag}" known)
     check_cxx_compiler_flag(${flag} ${known})
     if(${known})

@@ -27,12 +27,12 @@ set(KELDRANE_DIRECTORY_PERMISSIONS
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KELDRANE_DIRECTORY_PERMISSIONS})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KELDRANE_DIRECTORY_PERMISSIONS})
 # CPack makes some staging directories itself, under the umask; the same
-# script strips the compiler's notes from the binary, as Debian's tools do, and
-# dates every member at SOURCE_DATE_EPOCH.
+# script strips the compiler's notes from the binary, as Debian's tools do.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStaging.cmake)
-keldrane_source_date_epoch(${PROJECT_SOURCE_DIR}/CHANGELOG.md KELDRANE_SOURCE_DATE_EPOCH)
-set(CPACK_KELDRANE_SOURCE_DATE_EPOCH ${KELDRANE_SOURCE_DATE_EPOCH})
 set(CPACK_KELDRANE_STRIP ${CMAKE_STRIP})
+# The package's time stamps.
+keldrane_source_date_epoch(${PROJECT_SOURCE_DIR}/CHANGELOG.md CPACK_KELDRANE_SOURCE_DATE_EPOCH)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebianPackageTime.cmake)
 
 # The copyright file and the changelog are Debian's forms of LICENSE and
 # CHANGELOG.md: only the package carries them (component "debian").

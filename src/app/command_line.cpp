@@ -46,7 +46,10 @@ std::string escapedForTerminal(std::string_view argument) {
 }
 
 std::string quoted(std::string_view argument) {
-  return "'" + escapedForTerminal(argument) + "'";
+  std::string text = "'";
+  text += escapedForTerminal(argument);
+  text += '\'';
+  return text;
 }
 
 // One argument read as options: the first request it makes, or what is wrong.

@@ -40,7 +40,16 @@ build="$scratch/build"
 "$cmake" --preset release -B "$build" "${hidden[@]}" >/dev/null
 "$cmake" --build "$build" -j2 --target keldrane
 "$cmake" --build "$build" -j2
-[[ "$("$build/src/keldrane" --version)" == "keldrane $version" ]]
+[[ "$("$build/src/keldrane" --version | head -1)" == "keldrane $version" ]]
+
+# The README's uninstall line removes every installed file, under a prefix
+# with a blank in its name too.
+prefix="$scratch/a prefix"
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+uninstall="$(grep -o "xargs [^\`]*install_manifest.txt" "$source_dir/README.md")"
+(cd "$scratch" && eval "${uninstall//build\/release/build}")
+left="$(find "$prefix" -type f)"
+[[ -z "$left" ]] || { echo "FAIL: '$uninstall' left $left" >&2; exit 1; }
 
 # Directories of the package are 0755 even under a strict umask.
 (umask 077 && cd "$build" && "$(dirname "$cmake")/cpack" -G DEB >/dev/null)
