@@ -48,7 +48,7 @@ fi
 "$plain/src/keldrane" --help | tail -3 | grep -q "^Report bugs at <$address>" ||
   { echo "FAIL: --help does not name $address" >&2; exit 1; }
 zcat "$plain/man/keldrane.1.gz" >"$scratch/keldrane.1"
-grep -qx "\.RI < $address >\." "$scratch/keldrane.1" ||
+grep -qx "\.RI < \"$address\" >\." "$scratch/keldrane.1" ||
   { echo "FAIL: the manual page does not name $address" >&2; exit 1; }
 if command -v mandoc >/dev/null && [[ -n "$(mandoc -T lint -W all "$scratch/keldrane.1")" ]]; then
   echo "FAIL: the manual page with the address is not clean under mandoc" >&2
