@@ -19,7 +19,7 @@ mkdir -p "$scratch"
 # repository is made from the tree as it is.
 repository="$scratch/keldrane.git"
 mkdir "$repository"
-tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$repository" -xf -
+tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$repository" -xf -
 git -C "$repository" init -q
 git -C "$repository" add -A
 git -C "$repository" -c user.name=test -c user.email=test@localhost commit -qm sources

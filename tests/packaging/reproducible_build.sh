@@ -16,7 +16,7 @@ rm -rf "$scratch"
 packages=()
 for copy in "$scratch/one" "$scratch/a second copy/deeper"; do
   mkdir -p "$copy"
-  tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+  tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$copy" -xf -
   (cd "$copy" && "$cmake" --preset release >/dev/null &&
      "$cmake" --build --preset release -j2 >/dev/null &&
      cd build/release && "$cpack" -G DEB >/dev/null)
