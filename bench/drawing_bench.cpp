@@ -18,13 +18,14 @@
 
 #include "app/menu.h"
 #include "console/console.h"
+#include "headless_host.h"
 #include "figures.h"
 #include "input/keyboard.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "screen/cp437.h"
 #include "screen/text_screen.h"
-#include "terminal/terminal.h"
+#include "posix/terminal.h"
 
 namespace {
 
@@ -257,22 +258,22 @@ class TypistKeySource final : public KeySource {
 
 // A headless program: the model, the measured display, stepped keys, no pauses.
 struct Headless {
-  TextScreen screen;
-  MeasuredDisplay display{screen};
   std::vector<Tally> segments;  // [0] up to the first key, [k] what key k-1 caused
   std::function<void(std::size_t)> onKey;
   TypistKeySource keys{[this](std::size_t index) {
     segments.push_back(display.take());
     if (onKey) onKey(index);
   }};
-  Keyboard keyboard{keys};
-  Console console{screen, keyboard};
+  HeadlessHost host{keys};
+  Console console{host};
+  TextScreen& screen = console.screen();
+  MeasuredDisplay display{screen};
   int pauses = 0;
   std::vector<Tally> wipes;  // up to the last pause of each wipe, from the previous cut
   Headless() {
-    console.setSleeper([this](std::chrono::milliseconds) {
+    host.onSleep = [this](std::chrono::milliseconds) {
       if (++pauses % kWipePauses == 0) wipes.push_back(display.take());
-    });
+    };
     screen.setListener(&display);
   }
   void runMenu() {

@@ -1,11 +1,11 @@
-#include "app/command_line.h"
+#include "posix/command_line.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "app/version.h"
-#include "terminal/output_stream.h"
-#include "terminal/standard_streams.h"
+#include "posix/version.h"
+#include "posix/output_stream.h"
+#include "posix/standard_streams.h"
 
 namespace keldrane {
 namespace {

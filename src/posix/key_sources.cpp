@@ -1,11 +1,11 @@
-#include "terminal/key_sources.h"
+#include "posix/key_sources.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <variant>
 
-#include "terminal/posix.h"
+#include "posix/posix.h"
 
 namespace keldrane {
 namespace {

@@ -1,30 +1,41 @@
-#include "terminal/output_stream.h"
+#include "posix/output_stream.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "terminal/posix.h"
+#include "posix/posix.h"
 
 namespace keldrane {
 
-bool writeAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    posix::Result written = posix::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written.ok() && written.value > 0) {
-      done += static_cast<std::size_t>(written.value);
-    } else if (written.failedWith(EAGAIN)) {
-      // A full non-blocking descriptor: wait until it drains. What a failed
-      // wait means shows in the next write.
-      pollfd ready{fd, POLLOUT, 0};
-      [[maybe_unused]] posix::Result waited = posix::poll(&ready, 1, 100);
-    } else {
+WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept {
+  WriteOutcome outcome;
+  while (outcome.written < bytes.size()) {
+    posix::Result written =
+        posix::write(fd, bytes.data() + outcome.written, bytes.size() - outcome.written);
+    if (!written.ok() || written.value == 0) {
       // A write that takes nothing makes no progress either.
-      errno = written.ok() ? EIO : written.error;
+      outcome.error = written.ok() ? EIO : written.error;
+      break;
+    }
+    outcome.written += static_cast<std::size_t>(written.value);
+  }
+  return outcome;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  for (;;) {
+    WriteOutcome outcome = writeUntilStopped(fd, bytes);
+    if (outcome.error == 0) return true;
+    if (outcome.error != EAGAIN) {
+      errno = outcome.error;
       return false;
     }
+    // A full non-blocking descriptor: wait until it drains. What a failed
+    // wait means shows in the next write.
+    bytes.remove_prefix(outcome.written);
+    pollfd ready{fd, POLLOUT, 0};
+    [[maybe_unused]] posix::Result waited = posix::poll(&ready, 1, 100);
   }
-  return true;
 }
 
 void FileTextStream::writePending() {
@@ -40,16 +51,10 @@ void FileTextStream::writePending() {
 
 void FileTextStream::writePendingFromHandler() const noexcept {
   if (writing_ != 0) return;
-  const char* next = buffer_.data();
-  std::size_t left = used_;
+  std::size_t size = used_;
   std::atomic_signal_fence(std::memory_order_acquire);
-  while (left > 0) {
-    posix::Result written = posix::write(fd_, next, left);
-    // What the descriptor does not take is lost with the program's end.
-    if (!written.ok() || written.value == 0) return;
-    next += written.value;
-    left -= static_cast<std::size_t>(written.value);
-  }
+  // What the descriptor does not take is lost with the program's end.
+  [[maybe_unused]] WriteOutcome outcome = writeUntilStopped(fd_, std::string_view(buffer_.data(), size));
 }
 
 int reportWriteError(int errorFd, int error) {

@@ -77,8 +77,20 @@ inline constexpr int kWriteErrorExitStatus = 1;
 // standard tools do, and returns kWriteErrorExitStatus.
 int reportWriteError(int errorFd, int error);
 
-// Writes all of bytes to fd, retrying after interruptions; false when the
-// descriptor cannot take them.
+// How far a write of all the bytes got: the count written, and the errno of
+// the write that stopped it (EIO for one that took nothing), 0 when all went.
+struct WriteOutcome {
+  std::size_t written = 0;
+  int error = 0;
+};
+
+// Async-signal-safe: writes bytes to fd until all are written or a write
+// fails, waiting for nothing; the one loop that every writer of the host uses.
+WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept;
+
+// Writes all of bytes to fd, retrying after interruptions and waiting while a
+// non-blocking descriptor is full; false, with errno set, when the descriptor
+// cannot take them.
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace keldrane

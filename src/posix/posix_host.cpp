@@ -1,14 +1,18 @@
-#include "console/host_console.h"
+#include "posix/posix_host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <thread>
 
-#include "terminal/posix.h"
-#include "terminal/terminal_sequences.h"
-#include "terminal/terminal_signals.h"
+#include "posix/posix.h"
+#include "posix/printer_device.h"
+#include "posix/terminal_sequences.h"
+#include "posix/terminal_signals.h"
+#include "screen/cp437.h"
 
 namespace keldrane {
 namespace {
@@ -30,87 +34,24 @@ int openControllingTerminal() {
   return opened.ok() ? static_cast<int>(opened.value) : -1;
 }
 
-// The keys, with the buffered redirected output written before each read:
-// whoever feeds the input may wait for what the program printed so far.
-class KeysAfterOutput final : public KeySource {
- public:
-  KeysAfterOutput(KeySource& keys, FileTextStream& output) : keys_(&keys), output_(&output) {}
-
-  void collect(KeyReceiver& receiver) override {
-    if (!keys_->atEnd()) output_->writePending();
-    keys_->collect(receiver);
-  }
-  void waitForInput(std::chrono::milliseconds timeout) override {
-    output_->writePending();
-    keys_->waitForInput(timeout);
-  }
-  bool atEnd() const override { return keys_->atEnd(); }
-  bool isByteStream() const override { return keys_->isByteStream(); }
-
- private:
-  KeySource* keys_;
-  FileTextStream* output_;
-};
-
 }  // namespace
 
-HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
-  // With both streams redirected the terminal is left alone: the program runs
-  // on the model in the background, under cron or in CI.
-  int terminalFd = -1;
-  if (flags.inputIsConsole) {
-    terminalFd = STDIN_FILENO;
-  } else if (flags.outputIsConsole) {
-    terminalFd = STDOUT_FILENO;
-  }
-  int drawFd = terminalFd;
-  if (flags.outputIsConsole) {
-    drawFd = STDOUT_FILENO;
-  } else if (flags.inputIsConsole) {
-    ownedTerminalFd_ = openControllingTerminal();
-    drawFd = ownedTerminalFd_ >= 0 ? ownedTerminalFd_ : STDIN_FILENO;
-  }
-
-  if (terminalFd >= 0) {
-    terminal_.emplace(terminalFd, drawFd);
-    terminal_->takeOver();
-  }
-  if (flags.inputIsConsole) {
-    terminalKeys_.emplace(STDIN_FILENO, terminal_->eraseByte());
-  } else {
-    byteKeys_.emplace(STDIN_FILENO);
-  }
-  if (!flags.outputIsConsole) stream_.emplace(outputFd);
-  KeySource* source = terminalKeys_ ? static_cast<KeySource*>(&*terminalKeys_) : &*byteKeys_;
-  if (stream_) {
-    keysAfterOutput_ = std::make_unique<KeysAfterOutput>(*source, *stream_);
-    source = keysAfterOutput_.get();
-    TerminalSignals::Block block;
-    if (!terminal_) TerminalSignals::installWithoutTerminal();
-    TerminalSignals::setPendingOutput(&*stream_);
-  }
-  // Before the cursor is asked for: the keys typed meanwhile go to its queue.
-  keyboard_ = std::make_unique<Keyboard>(*source);
-
-  screen_ = std::make_unique<TextScreen>(askCursorPosition());
-  if (terminal_) terminal_->attach(*screen_);
-  if (stream_) screen_->setStream(&*stream_);
-  if (terminal_) {
-    // A resize or a resume wakes a waiting key source, which redraws at once.
-    Wakeup wakeup{TerminalSignals::wakeFd(), [this] { terminal_->screenChanged(); }};
-    if (terminalKeys_) terminalKeys_->setWakeup(wakeup);
-    if (byteKeys_) byteKeys_->setWakeup(wakeup);
-  }
-  console_ = std::make_unique<Console>(*screen_, *keyboard_, flags);
-  console_->setSleeper([this](std::chrono::milliseconds duration) {
-    if (stream_) stream_->writePending();
-    std::this_thread::sleep_for(duration);
-  });
-  // The screen reports to the terminal through the console's printer copy.
-  console_->connectDisplay(terminal_ ? &*terminal_ : nullptr);
+void PosixHost::Keys::collect(KeyReceiver& receiver) {
+  if (keys_ == nullptr) return;
+  if (output_ != nullptr && !keys_->atEnd()) output_->writePending();
+  keys_->collect(receiver);
 }
 
-HostConsole::~HostConsole() {
+void PosixHost::Keys::waitForInput(std::chrono::milliseconds timeout) {
+  if (keys_ == nullptr) return;
+  if (output_ != nullptr) output_->writePending();
+  keys_->waitForInput(timeout);
+}
+
+PosixHost::PosixHost(ConsoleFlags flags, int outputFd, std::optional<Text> no87)
+    : flags_(flags), outputFd_(outputFd), no87_(std::move(no87)) {}
+
+PosixHost::~PosixHost() {
   // Reached by unwinding from a failure that is being reported already.
   try {
     handBack();
@@ -121,31 +62,104 @@ HostConsole::~HostConsole() {
     posix::Result closed = posix::close(ownedTerminalFd_);
 }
 
-CursorPosition HostConsole::askCursorPosition() {
+// On a terminal every byte is shown as its code page 437 glyph, as everything
+// else the program shows: a value from the environment sends no control
+// sequence. A redirected output gets the bytes unchanged.
+void PosixHost::writeLineBeforeTakeOver(const Text& text) {
+  std::string bytes;
+  if (flags_.outputIsConsole) {
+    for (char byte : text) appendUtf8(bytes, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+  } else {
+    bytes = text;
+  }
+  bytes += "\r\n";
+  if (!writeAll(outputFd_, bytes)) throw OutputError(errno);
+}
+
+CursorPosition PosixHost::takeOver(KeyReceiver& typed) {
+  takenOver_ = true;
+  // With both streams redirected the terminal is left alone: the program runs
+  // on the model in the background, under cron or in CI.
+  int terminalFd = -1;
+  if (flags_.inputIsConsole) {
+    terminalFd = STDIN_FILENO;
+  } else if (flags_.outputIsConsole) {
+    terminalFd = STDOUT_FILENO;
+  }
+  int drawFd = terminalFd;
+  if (flags_.outputIsConsole) {
+    drawFd = STDOUT_FILENO;
+  } else if (flags_.inputIsConsole) {
+    ownedTerminalFd_ = openControllingTerminal();
+    drawFd = ownedTerminalFd_ >= 0 ? ownedTerminalFd_ : STDIN_FILENO;
+  }
+
+  if (terminalFd >= 0) {
+    terminal_.emplace(terminalFd, drawFd);
+    terminal_->takeOver();
+  }
+  KeySource* source = nullptr;
+  if (flags_.inputIsConsole) {
+    source = &terminalKeys_.emplace(STDIN_FILENO, terminal_->eraseByte());
+  } else {
+    source = &byteKeys_.emplace(STDIN_FILENO);
+  }
+  if (!flags_.outputIsConsole) stream_.emplace(outputFd_);
+  keys_.connect(*source, stream_ ? &*stream_ : nullptr);
+  if (stream_) {
+    TerminalSignals::Block block;
+    if (!terminal_) TerminalSignals::installWithoutTerminal();
+    TerminalSignals::setPendingOutput(&*stream_);
+  }
+  CursorPosition cursor = askCursorPosition(typed);
+  if (terminal_) {
+    // A resize or a resume wakes a waiting key source, which redraws at once.
+    Wakeup wakeup{TerminalSignals::wakeFd(), [this] { terminal_->screenChanged(); }};
+    if (terminalKeys_) terminalKeys_->setWakeup(wakeup);
+    if (byteKeys_) byteKeys_->setWakeup(wakeup);
+  }
+  return cursor;
+}
+
+CursorPosition PosixHost::askCursorPosition(KeyReceiver& typed) {
   if (!terminal_) return CursorPosition{1, 1};
   std::optional<TerminalKeySource> probe;
   DroppedKeys dropped;
-  TerminalKeySource* keys = terminalKeys();
-  KeyReceiver* typed = keyboard_.get();
+  TerminalKeySource* keys = terminalKeys_ ? &*terminalKeys_ : nullptr;
+  KeyReceiver* receiver = &typed;
   if (keys == nullptr) {
     keys = &probe.emplace(terminal_->inputFd());
-    typed = &dropped;
+    receiver = &dropped;
   }
   // A terminal that does not know the kitty query ignores it.
   // Unsent, the queries go unanswered: the cursor is taken to be at the top.
   [[maybe_unused]] bool sent =
       writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
-  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout, *typed);
-  if (keys == terminalKeys()) terminal_->enableKeyModes(keys->kittyProtocolOffered());
+  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout, *receiver);
+  if (!probe) terminal_->enableKeyModes(keys->kittyProtocolOffered());
   return cursor.value_or(CursorPosition{1, 1});
 }
 
-void HostConsole::handBack() {
-  if (handedBack_) return;
+ScreenListener* PosixHost::showScreen(const TextScreen& screen) {
+  if (!terminal_) return nullptr;
+  terminal_->attach(screen);
+  return &*terminal_;
+}
+
+void PosixHost::sleepFor(std::chrono::milliseconds duration) {
+  if (stream_) stream_->writePending();
+  std::this_thread::sleep_for(duration);
+}
+
+std::unique_ptr<PrinterDevice> PosixHost::openPrinter() {
+  return openStandardPrinter();
+}
+
+void PosixHost::handBack() {
+  if (!takenOver_ || handedBack_) return;
   handedBack_ = true;
   std::exception_ptr failure;
   try {
-    if (screen_ && screen_->keyLabelsOn()) screen_->toggleKeyLabels();
     if (stream_) stream_->writePending();
   } catch (const OutputError&) {
     failure = std::current_exception();

@@ -1,4 +1,4 @@
-#include "terminal/printer_device.h"
+#include "posix/printer_device.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "terminal/posix.h"
+#include "posix/posix.h"
 
 namespace keldrane {
 namespace {

@@ -1,20 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <string_view>
+
+#include "input/printer_device.h"
 
 namespace keldrane {
-
-// Where the printer copy goes. A device that cannot take the bytes drops them:
-// a printer never stops the program.
-class PrinterDevice {
- public:
-  virtual ~PrinterDevice() = default;
-  virtual void write(std::string_view bytes) = 0;
-};
-
-using PrinterOpener = std::function<std::unique_ptr<PrinterDevice>()>;
 
 // The standard printer: the file named by KELDRANE_PRINTER (appended to) when
 // that is set, otherwise a job for the lp spooler when it can be started,

@@ -1,11 +1,11 @@
-#include "terminal/standard_streams.h"
+#include "posix/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "terminal/posix.h"
+#include "posix/posix.h"
 
 namespace keldrane {
 namespace {

@@ -1,12 +1,12 @@
-#include "terminal/terminal.h"
+#include "posix/terminal.h"
 
 #include <algorithm>
 
 #include "screen/cp437.h"
-#include "terminal/output_stream.h"
-#include "terminal/posix.h"
-#include "terminal/terminal_sequences.h"
-#include "terminal/terminal_signals.h"
+#include "posix/output_stream.h"
+#include "posix/posix.h"
+#include "posix/terminal_sequences.h"
+#include "posix/terminal_signals.h"
 
 namespace keldrane {
 namespace {

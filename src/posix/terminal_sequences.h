@@ -5,8 +5,8 @@
 #include <string_view>
 
 // Every control sequence the program sends to a terminal, each defined once.
-// The signal handlers cannot build strings, so the hand-back bytes they write
-// are joined from these same definitions at compile time.
+// The signal handlers cannot build strings, so the hand-back bytes are joined
+// from these same definitions without allocating.
 namespace keldrane::sequences {
 
 inline constexpr std::string_view kControlIntroducer = "\x1b[";
@@ -61,14 +61,6 @@ struct Joined {
 inline constexpr std::string_view kHandBackModes =
     Joined<kEndSync, kPasteOff, kResetAttributes>::view();
 inline constexpr std::string_view kHandBackCursor = Joined<kDefaultCursor, kShowCursor>::view();
-
-// What a signal handler writes; it ends the line so that the shell's prompt
-// starts on a fresh one. The kitty entry, when pushed, is popped first.
-inline constexpr std::string_view kSignalHandBack =
-    Joined<kEndSync, kPasteOff, kResetAttributes, kDefaultCursor, kShowCursor, kLineEnd>::view();
-inline constexpr std::string_view kSignalHandBackWithKittyPop =
-    Joined<kKittyPop, kEndSync, kPasteOff, kResetAttributes, kDefaultCursor, kShowCursor,
-           kLineEnd>::view();
 
 // A full redraw on a larger terminal clears it in the default colours first.
 inline constexpr std::string_view kClearInDefaultColours =

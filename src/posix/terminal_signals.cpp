@@ -1,4 +1,4 @@
-#include "terminal/terminal_signals.h"
+#include "posix/terminal_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "terminal/output_stream.h"
-#include "terminal/posix.h"
-#include "terminal/terminal_sequences.h"
+#include "posix/output_stream.h"
+#include "posix/posix.h"
+#include "posix/terminal_sequences.h"
 
 namespace keldrane {
 namespace {
@@ -78,18 +78,40 @@ sigset_t terminalSignalSet() {
 
 // Async-signal-safe: true when every byte was written.
 bool writeSafely(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    posix::Result written = posix::write(fd, bytes.data(), bytes.size());
-    if (!written.ok() || written.value == 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written.value));
-  }
-  return true;
+  return writeUntilStopped(fd, bytes).error == 0;
 }
 
 void writeSafely(std::string_view bytes) {
   // A terminal that takes nothing more has nothing more to be told.
   [[maybe_unused]] bool written = writeSafely(state.outputFd, bytes);
 }
+
+// The hand-back bytes of both paths, joined in a fixed buffer so that a
+// handler can build them: the kitty entry popped when pushed, the modes a
+// frame may have left on ended, what the caller puts between (the normal
+// path's cursor move), the cursor shown in the user's shape, and what follows
+// (a handler's line end, so that the shell's prompt starts on a fresh one).
+// Async-signal-safe; a part that does not fit is left out.
+class HandBackBytes {
+ public:
+  HandBackBytes(std::string_view between, std::string_view after) {
+    if (state.kittyPushed != 0) add(sequences::kKittyPop);
+    add(sequences::kHandBackModes);
+    add(between);
+    add(sequences::kHandBackCursor);
+    add(after);
+  }
+  std::string_view view() const { return {bytes_.data(), used_}; }
+
+ private:
+  void add(std::string_view part) {
+    if (part.size() > bytes_.size() - used_) return;
+    for (char byte : part) bytes_[used_++] = byte;
+  }
+
+  std::array<char, 128> bytes_{};
+  std::size_t used_ = 0;
+};
 
 // Async-signal-safe: the fixed report of a terminal whose modes could not be
 // put back, so that the user knows why the shell behaves oddly.
@@ -104,8 +126,7 @@ void restoreModes() {
 
 void handBackFromHandler() {
   if (state.taken == 0) return;
-  writeSafely(state.kittyPushed != 0 ? sequences::kSignalHandBackWithKittyPop
-                                     : sequences::kSignalHandBack);
+  writeSafely(HandBackBytes({}, sequences::kLineEnd).view());
   state.kittyPushed = 0;
   restoreModes();
   state.taken = 0;
@@ -205,6 +226,20 @@ void onResize(int) {
   errno = saved;
 }
 
+// Puts our handler in place for each wanted signal, keeping the inherited
+// action to put back.
+void installHandlers(bool (*wanted)(const Handled&)) {
+  if (state.installed) return;
+  for (Handled& signal : handled) {
+    // nohup, trap '' and a shell's background jobs ask for this signal to be
+    // ignored; the program's caller keeps that choice.
+    signal.ours = wanted(signal) && posix::signalAction(signal.number, signal.inherited).ok() &&
+                  signal.inherited.sa_handler != SIG_IGN;
+    if (signal.ours) setAction(signal.number, signal.handler);
+  }
+  state.installed = true;
+}
+
 }  // namespace
 
 // sigprocmask fails only for an unknown "how"; these are the standard ones.
@@ -232,28 +267,14 @@ void TerminalSignals::install(int terminalFd, int outputFd, const termios& saved
       state.pipeWrite = fds[1];
     }
   }
-  if (state.installed) return;
-  for (Handled& signal : handled) {
-    // nohup, trap '' and a shell's background jobs ask for this signal to be
-    // ignored; the program's caller keeps that choice.
-    signal.ours = posix::signalAction(signal.number, signal.inherited).ok() &&
-                  signal.inherited.sa_handler != SIG_IGN;
-    if (signal.ours) setAction(signal.number, signal.handler);
-  }
-  state.installed = true;
+  installHandlers([](const Handled&) { return true; });
 }
 
 void TerminalSignals::installWithoutTerminal() {
-  if (state.installed) return;
-  for (Handled& signal : handled) {
-    // A gone reader ends the program by its own action: the bytes cannot go anywhere.
-    signal.ours = signal.handler == onEndingSignal && signal.number != SIGPIPE;
-    if (!signal.ours) continue;
-    signal.ours = posix::signalAction(signal.number, signal.inherited).ok() &&
-                  signal.inherited.sa_handler != SIG_IGN;
-    if (signal.ours) setAction(signal.number, signal.handler);
-  }
-  state.installed = true;
+  // A gone reader ends the program by its own action: the bytes cannot go anywhere.
+  installHandlers([](const Handled& signal) {
+    return signal.handler == onEndingSignal && signal.number != SIGPIPE;
+  });
 }
 
 void TerminalSignals::setPendingOutput(const FileTextStream* stream) {
@@ -262,12 +283,7 @@ void TerminalSignals::setPendingOutput(const FileTextStream* stream) {
 
 void TerminalSignals::handBack(std::string_view cursorBytes) {
   if (state.taken == 0) return;
-  std::string bytes;
-  if (state.kittyPushed != 0) bytes += sequences::kKittyPop;
-  bytes += sequences::kHandBackModes;
-  bytes += cursorBytes;
-  bytes += sequences::kHandBackCursor;
-  if (!writeAll(state.outputFd, bytes)) {
+  if (!writeAll(state.outputFd, HandBackBytes(cursorBytes, {}).view())) {
     const std::string message = std::string("keldrane: the terminal's modes could not be reset: ") +
                                 std::strerror(errno) + "\n";
     [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, message);

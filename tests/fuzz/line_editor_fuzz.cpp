@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "headless_host.h"
 #include "fuzz_support.h"
 #include "input/line_editor.h"
 #include "input/prompted_input.h"
@@ -277,10 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t rowByte = input.byte();
   const std::uint8_t columnByte = input.byte();
   fuzz::GroupedKeySource source(fuzz::keyGroupsOf(input, byteStream), byteStream);
-  TextScreen screen;
-  Keyboard keyboard(source);
-  Console console(screen, keyboard);
-  console.setSleeper([](std::chrono::milliseconds) {});
+  HeadlessHost host(source);
+  Console console(host);
+  TextScreen& screen = console.screen();
   source.attach(screen);
   for (int line = 0;; ++line) {
     const auto rowOf = static_cast<std::uint8_t>(rowByte + line * 7);

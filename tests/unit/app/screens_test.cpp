@@ -10,6 +10,7 @@
 
 #include "app/calculator_screen.h"
 #include "console/console.h"
+#include "headless_host.h"
 #include "input/keyboard.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -27,10 +28,6 @@ using ScreenFunction = void (*)(Console&);
 // A headless console: typed lines and keys in, the screen model's cells out.
 class ScreenRun {
  public:
-  ScreenRun() {
-    console_.setSleeper([](std::chrono::milliseconds) {});
-  }
-
   ScreenRun& type(const Text& line) {
     keys_.addText(line);
     keys_.add(kEnter);
@@ -53,10 +50,11 @@ class ScreenRun {
   KeyText nextKey() { return keyboard_.pollKey(); }
 
  private:
-  TextScreen screen_;
-  ScriptKeySource keys_;
-  Keyboard keyboard_{keys_};
-  Console console_{screen_, keyboard_};
+  HeadlessHost host_;
+  ScriptKeySource& keys_ = host_.script;
+  Console console_{host_};
+  TextScreen& screen_ = console_.screen();
+  Keyboard& keyboard_ = console_.keyboard();
 };
 
 // The 25 rows of an empty framed screen, to write expected texts over.
@@ -317,10 +315,10 @@ class LateKeySource : public KeySource {
 };
 
 TEST(WaitForAnyKey, BlocksOnTheKeyboardBetweenEmptyPolls) {
-  TextScreen screen;
   LateKeySource source;
-  Keyboard keyboard(source);
-  Console console(screen, keyboard);
+  HeadlessHost host(source);
+  Console console(host);
+  Keyboard& keyboard = console.keyboard();
   waitForAnyKey(console);
   EXPECT_TRUE(source.delivered);
   EXPECT_EQ(source.waits, 3);

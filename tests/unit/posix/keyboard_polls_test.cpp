@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "input/keyboard.h"
-#include "terminal/key_sources.h"
+#include "posix/key_sources.h"
 
 namespace {
 std::atomic<long> allocations{0};

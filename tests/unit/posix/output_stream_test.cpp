@@ -1,6 +1,6 @@
 // The buffered redirected output: what waits, when it is written, and that an
 // ending signal writes it before the program goes.
-#include "terminal/output_stream.h"
+#include "posix/output_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/terminal_signals.h"
+#include "posix/terminal_signals.h"
 #include "test_emulator.h"
 
 namespace keldrane {

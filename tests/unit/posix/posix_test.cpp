@@ -1,6 +1,6 @@
 // The system-call seam: interrupted calls are made again, and a terminal whose
 // modes cannot be put back at the hand-back says so on standard error.
-#include "terminal/posix.h"
+#include "posix/posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "terminal/terminal.h"
+#include "posix/terminal.h"
 #include "test_emulator.h"
 
 namespace keldrane {

@@ -1,4 +1,4 @@
-#include "terminal/terminal.h"
+#include "posix/terminal.h"
 
 #include <gtest/gtest.h>
 
