@@ -15,6 +15,8 @@ function(keldrane_linked_closure target out)
     get_target_property(direct ${current} LINK_LIBRARIES)
     get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
     foreach(linked IN LISTS direct interface)
+      # A static library's private links reach its users as $<LINK_ONLY:...>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" linked "${linked}")
       if(linked AND NOT linked MATCHES "-NOTFOUND$")
         list(APPEND pending ${linked})
       endif()
