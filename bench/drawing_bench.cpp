@@ -18,14 +18,14 @@
 
 #include "app/menu.h"
 #include "console/console.h"
-#include "headless_host.h"
 #include "figures.h"
+#include "headless_host.h"
 #include "input/keyboard.h"
+#include "posix/terminal.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "screen/cp437.h"
 #include "screen/text_screen.h"
-#include "posix/terminal.h"
 
 namespace {
 

@@ -41,7 +41,8 @@ class Host {
   // where its cursor stood at start; keys typed meanwhile go to typed. The
   // cursor's shape at start stays with the host, which shows it again at the hand-back.
   virtual CursorPosition takeOver(KeyReceiver& typed) = 0;
-  // Where keys come from, the same source for the whole run; its keys flow once the console is taken over.
+  // Where keys come from, the same source for the whole run; its keys flow once the console is
+  // taken over.
   virtual KeySource& keys() = 0;
   // Shows the screen from now on and returns the listener that it reports
   // every change and bell to; nullptr when nobody sees it.

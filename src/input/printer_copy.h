@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "screen/text_screen.h"
 #include "input/printer_device.h"
+#include "screen/text_screen.h"
 
 namespace keldrane {
 

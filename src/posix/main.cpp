@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "posix/command_line.h"
 #include "app/run.h"
+#include "posix/command_line.h"
 #include "posix/output_stream.h"
 #include "posix/posix.h"
 #include "posix/posix_host.h"

@@ -54,7 +54,8 @@ void FileTextStream::writePendingFromHandler() const noexcept {
   std::size_t size = used_;
   std::atomic_signal_fence(std::memory_order_acquire);
   // What the descriptor does not take is lost with the program's end.
-  [[maybe_unused]] WriteOutcome outcome = writeUntilStopped(fd_, std::string_view(buffer_.data(), size));
+  [[maybe_unused]] WriteOutcome outcome =
+      writeUntilStopped(fd_, std::string_view(buffer_.data(), size));
 }
 
 int reportWriteError(int errorFd, int error) {

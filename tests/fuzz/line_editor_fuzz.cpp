@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "headless_host.h"
 #include "fuzz_support.h"
+#include "headless_host.h"
 #include "input/line_editor.h"
 #include "input/prompted_input.h"
 #include "runtime/program_end.h"

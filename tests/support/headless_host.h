@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/host.h"
@@ -19,25 +20,26 @@ namespace keldrane {
 class HeadlessHost final : public Host {
  public:
   explicit HeadlessHost(ConsoleFlags flags = {}) : HeadlessHost(script, flags) {}
-  explicit HeadlessHost(KeySource& keys, ConsoleFlags flags = {},
-                        ScreenListener* shownOn = nullptr)
+  explicit HeadlessHost(KeySource& keys, ConsoleFlags flags = {}, ScreenListener* shownOn = nullptr)
       : display(shownOn), flags_(flags), keys_(&keys) {}
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
 
   // What a test sets before the console is built.
-  ScriptKeySource script;            // the keys, unless another source was given
+  ScriptKeySource script;             // the keys, unless another source was given
   ScreenListener* display = nullptr;  // where the screen reports
-  TextStream* stream = nullptr;      // redirected printed text
+  TextStream* stream = nullptr;       // redirected printed text
   CursorPosition startCursor{1, 1};
   std::optional<Text> no87Value;
   std::function<void(std::chrono::milliseconds)> onSleep;  // every pause, at once
-  PrinterOpener printer;                                    // none when empty
+  PrinterOpener printer;                                   // none when empty
 
   // What the run did.
   std::string writtenBeforeTakeOver;
   int takeOvers = 0;
   int handBacks = 0;
+  std::vector<Text> rowsHandedBack;  // the screen's rows at the first hand-back
+  CursorPosition cursorHandedBack{};
 
   ConsoleFlags consoleFlags() const override { return flags_; }
   std::optional<Text> no87() const override { return no87Value; }
@@ -49,17 +51,26 @@ class HeadlessHost final : public Host {
     return startCursor;
   }
   KeySource& keys() override { return *keys_; }
-  ScreenListener* showScreen(const TextScreen&) override { return display; }
+  ScreenListener* showScreen(const TextScreen& screen) override {
+    shown_ = &screen;
+    return display;
+  }
   TextStream* redirectedOutput() override { return stream; }
   void sleepFor(std::chrono::milliseconds duration) override {
     if (onSleep) onSleep(duration);
   }
   std::unique_ptr<PrinterDevice> openPrinter() override { return printer ? printer() : nullptr; }
-  void handBack() override { handBacks += 1; }
+  void handBack() override {
+    if (handBacks++ > 0 || shown_ == nullptr) return;
+    for (int row = 1; row <= TextScreen::kHeight; ++row)
+      rowsHandedBack.push_back(shown_->rowText(row));
+    cursorHandedBack = shown_->cursorPosition();
+  }
 
  private:
   ConsoleFlags flags_;
   KeySource* keys_;
+  const TextScreen* shown_ = nullptr;
 };
 
 // A console on a headless host, with its parts by name. When the keys run
