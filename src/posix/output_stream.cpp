@@ -22,6 +22,12 @@ WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept {
   return outcome;
 }
 
+bool waitUntilWritable(int fd, int timeoutMs) {
+  pollfd entry{fd, POLLOUT, 0};
+  posix::Result ready = posix::poll(&entry, 1, timeoutMs);
+  return ready.ok() && ready.value > 0 && (entry.revents & POLLOUT) != 0;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   for (;;) {
     WriteOutcome outcome = writeUntilStopped(fd, bytes);
@@ -33,8 +39,7 @@ bool writeAll(int fd, std::string_view bytes) {
     // A full non-blocking descriptor: wait until it drains. What a failed
     // wait means shows in the next write.
     bytes.remove_prefix(outcome.written);
-    pollfd ready{fd, POLLOUT, 0};
-    [[maybe_unused]] posix::Result waited = posix::poll(&ready, 1, 100);
+    [[maybe_unused]] bool writable = waitUntilWritable(fd, 100);
   }
 }
 

@@ -88,6 +88,9 @@ struct WriteOutcome {
 // fails, waiting for nothing; the one loop that every writer of the host uses.
 WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept;
 
+// Waits at most the timeout until fd can take more bytes; true when it can.
+bool waitUntilWritable(int fd, int timeoutMs);
+
 // Writes all of bytes to fd, retrying after interruptions and waiting while a
 // non-blocking descriptor is full; false, with errno set, when the descriptor
 // cannot take them.

@@ -1,7 +1,6 @@
 #include "posix/printer_device.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "posix/output_stream.h"
 #include "posix/posix.h"
 
 namespace keldrane {
@@ -42,12 +42,6 @@ posix::Result writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
   return written;
 }
 
-bool waitWritable(int fd) {
-  pollfd entry{fd, POLLOUT, 0};
-  posix::Result ready = posix::poll(&entry, 1, kWritableWaitMs);
-  return ready.ok() && ready.value > 0 && (entry.revents & POLLOUT) != 0;
-}
-
 // A descriptor of our own opened non-blocking; once a write fails for good,
 // everything after it is dropped.
 class DescriptorPrinter : public PrinterDevice {
@@ -63,7 +57,7 @@ class DescriptorPrinter : public PrinterDevice {
       if (written.ok() && written.value > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written.value));
       } else if (written.failedWith(EAGAIN) || written.failedWith(EWOULDBLOCK)) {
-        if (!waitWritable(fd_)) return;  // a stalled printer loses this chunk only
+        if (!waitUntilWritable(fd_, kWritableWaitMs)) return;  // a stalled printer loses this chunk only
       } else {
         broken_ = true;
       }
