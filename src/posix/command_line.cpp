@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "posix/version.h"
 #include "posix/output_stream.h"
 #include "posix/standard_streams.h"
+#include "posix/version.h"
 
 namespace keldrane {
 namespace {

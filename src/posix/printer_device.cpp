@@ -57,7 +57,8 @@ class DescriptorPrinter : public PrinterDevice {
       if (written.ok() && written.value > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written.value));
       } else if (written.failedWith(EAGAIN) || written.failedWith(EWOULDBLOCK)) {
-        if (!waitUntilWritable(fd_, kWritableWaitMs)) return;  // a stalled printer loses this chunk only
+        // A stalled printer loses this chunk only.
+        if (!waitUntilWritable(fd_, kWritableWaitMs)) return;
       } else {
         broken_ = true;
       }
