@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/menu.h"
+#include "charset/cp437.h"
 #include "console/console.h"
 #include "figures.h"
 #include "input/keyboard.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
-#include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "terminal/terminal.h"
 

@@ -13,10 +13,10 @@
 
 #include "app/command_line.h"
 #include "app/menu.h"
+#include "charset/cp437.h"
 #include "console/host_console.h"
 #include "runtime/arithmetic.h"
 #include "runtime/program_end.h"
-#include "screen/cp437.h"
 #include "terminal/output_stream.h"
 #include "terminal/posix.h"
 #include "terminal/standard_streams.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "charset/control_codes.h"
 #include "runtime/run_time_error.h"
-#include "screen/control_codes.h"
 
 namespace keldrane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/cp437.h"
+#include "charset/cp437.h"
 #include "terminal/output_stream.h"
 #include "terminal/posix.h"
 #include "terminal/terminal_sequences.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "charset/control_codes.h"
 #include "runtime/run_time_error.h"
-#include "screen/control_codes.h"
 
 namespace keldrane {
 namespace {
