@@ -28,10 +28,9 @@ class Keyboard final : public KeyReceiver {
  public:
   // The source is asked for more only while fewer keys than this wait.
   static constexpr std::size_t kReadAheadThreshold = 1024;
-  // A source hands over at most this many keys at a time.
-  static constexpr std::size_t kLargestArrival = KeySource::kLargestArrival;
-  // So the queue never holds more than this.
-  static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + kLargestArrival;
+  // A source hands over at most KeySource::kLargestArrival keys at a time, so
+  // the queue never holds more than this.
+  static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + KeySource::kLargestArrival;
 
   // A keyboard that takes its keys and requests from the source, which must outlive it.
   explicit Keyboard(KeySource& source) : source_(&source), queue_(kQueueBound) {}
@@ -85,10 +84,6 @@ class Keyboard final : public KeyReceiver {
 
 // The KeyText of a key press: 0 and the scan code for an extended key, else its character.
 KeyText keyTextOf(KeyPress key);
-
-// Negative, 0 or positive as a is less than, equal to or greater than b: byte by
-// byte as unsigned codes, then the shorter first; no case folding.
-int compareText(const Text& a, const Text& b);
 
 // A key source that plays a fixed list of keys, for tests and headless runs.
 class ScriptKeySource : public KeySource {

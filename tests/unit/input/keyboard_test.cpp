@@ -213,33 +213,6 @@ TEST(DiscardTypeAheadTest, DropsTheKeysTypedSoFarOnly) {
   EXPECT_EQ(keyboard.pollKey(), "d");
 }
 
-// ---- compareText
-
-struct CompareCase {
-  Text a;
-  Text b;
-  int order;  // the sign of the result
-};
-
-const CompareCase kCompareCases[] = {
-    {"4", "4", 0},       {"4", "44", -1}, {"4", " 4", 1},      {"4", two(0, '4'), 1},
-    {"4", two(0, 0), 1}, {"f", "F", 1},   {"a", "A", 1},       {"0", "0 ", -1},
-    {"", "", 0},         {"", "4", -1},   {"", two(0, 0), -1}, {"\x80", "z", 1},
-    {"\xFF", "\x7F", 1}, {"ab", "b", -1}, {"abc", "abd", -1},  {two(0, 59), two(0, 60), -1},
-};
-
-int sign(int value) {
-  return (value > 0) - (value < 0);
-}
-
-TEST(CompareTextTest, ComparesUnsignedBytesThenLengths) {
-  for (const CompareCase& c : kCompareCases) {
-    SCOPED_TRACE(testing::Message() << "\"" << c.a << "\" vs \"" << c.b << "\"");
-    EXPECT_EQ(sign(compareText(c.a, c.b)), c.order);
-    EXPECT_EQ(sign(compareText(c.b, c.a)), -c.order);
-  }
-}
-
 // A source with no end that hands over as many keys as a source may at a
 // time, numbered so that a lost or reordered key shows.
 class EndlessKeySource : public KeySource {
@@ -247,7 +220,7 @@ class EndlessKeySource : public KeySource {
   void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
   Arrivals staged() {
     Arrivals arrivals;
-    for (std::size_t i = 0; i < Keyboard::kLargestArrival; ++i) {
+    for (std::size_t i = 0; i < KeySource::kLargestArrival; ++i) {
       arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(next_++ % 256), 0});
     }
     return arrivals;
@@ -278,7 +251,7 @@ TEST(ReadAhead, TheQueueStaysWithinItsBoundAndLosesNoKey) {
     largest = std::max(largest, keyboard.queuedKeys());
   }
   EXPECT_LE(largest, Keyboard::kQueueBound);
-  EXPECT_GE(largest, Keyboard::kLargestArrival) << "the queue was never filled";
+  EXPECT_GE(largest, KeySource::kLargestArrival) << "the queue was never filled";
 }
 
 }  // namespace

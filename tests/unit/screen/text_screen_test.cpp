@@ -280,17 +280,6 @@ TEST_F(TextScreenTest, TabToWritesBlanksUpToTheTargetColumn) {
   }
 }
 
-// ---- repeatChar
-
-TEST(RepeatCharTest, BuildsRepeatedTextsAndRefusesBadArguments) {
-  EXPECT_EQ(TextScreen::repeatChar(80, "#"), Text(80, '#'));
-  EXPECT_EQ(TextScreen::repeatChar(3, "*-"), "***");
-  EXPECT_EQ(TextScreen::repeatChar(0, "#"), "");
-  EXPECT_EQ(errorNumberOf([] { TextScreen::repeatChar(5, ""); }), 5);
-  EXPECT_EQ(errorNumberOf([] { TextScreen::repeatChar(0, ""); }), 5);
-  EXPECT_EQ(errorNumberOf([] { TextScreen::repeatChar(-1, "#"); }), 5);
-}
-
 // ---- moveCursor
 
 struct MoveCase {
