@@ -24,6 +24,7 @@
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "screen/text_screen.h"
+#include "support/staging_key_source.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -226,15 +227,14 @@ class MeasuredDisplay final : public ScreenListener {
 // Plays keys as a typist does: the next key arrives only once the program
 // waits for input, and the bench is told before each, so that what each key
 // costs can be told apart.
-class TypistKeySource final : public KeySource {
+class TypistKeySource final : public StagingKeySource {
  public:
   explicit TypistKeySource(std::function<void(std::size_t)> beforeKey)
       : beforeKey_(std::move(beforeKey)) {}
   void add(std::uint8_t character, std::uint8_t scanCode = 0) {
     keys_.push_back(KeyPress{character, scanCode});
   }
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
     if (arrived_) arrivals.keys.push_back(*arrived_);
     arrived_.reset();

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "console/console.h"
+#include "support/script_key_source.h"
 
 namespace keldrane {
 

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "runtime/program_end.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane {
 namespace {
 
 // A source the test feeds between polls: keys and requests arrive when the
 // test says so, and the source ends only when the test ends it.
-class FedKeySource : public KeySource {
+class FedKeySource : public StagingKeySource {
  public:
   explicit FedKeySource(bool byteStream = false) : byteStream_(byteStream) {}
 
@@ -29,8 +30,7 @@ class FedKeySource : public KeySource {
   void requestPrinterCopy() { arrivals_.printerCopyRequests += 1; }
   void end() { ended_ = true; }
 
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrived = std::move(arrivals_);
     arrivals_ = Arrivals{};
     return arrived;
@@ -215,10 +215,9 @@ TEST(DiscardTypeAheadTest, DropsTheKeysTypedSoFarOnly) {
 
 // A source with no end that hands over as many keys as a source may at a
 // time, numbered so that a lost or reordered key shows.
-class EndlessKeySource : public KeySource {
+class EndlessKeySource : public StagingKeySource {
  public:
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
     for (std::size_t i = 0; i < KeySource::kLargestArrival; ++i) {
       arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(next_++ % 256), 0});

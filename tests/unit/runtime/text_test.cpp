@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "runtime/run_time_error.h"
+#include "support/run_time_errors.h"
 
 namespace keldrane {
 namespace {
@@ -14,15 +12,6 @@ Text two(int first, int second) {
   text[0] = static_cast<char>(first);
   text[1] = static_cast<char>(second);
   return text;
-}
-
-int errorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 // ---- compareText

@@ -10,6 +10,7 @@
 
 #include "charset/control_codes.h"
 #include "runtime/run_time_error.h"
+#include "support/run_time_errors.h"
 
 namespace keldrane {
 namespace {
@@ -82,15 +83,6 @@ char markOf(int row) {
 }
 
 // The error number a call raises; 0 when it raises none.
-int errorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
-
 class TextScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { screen.setListener(&listener); }
