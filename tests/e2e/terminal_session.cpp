@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "child_streams.h"
 #include "program_command.h"
 
 namespace keldrane::e2e {
@@ -59,15 +60,6 @@ int paletteIndex(VTermScreen* screen, VTerm* vterm, const VTermColor& colour, bo
   return 100;  // a colour outside the 16-colour palette
 }
 
-// Opens the file on the descriptor; the descriptor stays as it was when the
-// file cannot be opened.
-void openOnto(int descriptor, const std::string& path, int flags) {
-  int fd = open(path.c_str(), flags, 0600);
-  if (fd < 0) return;
-  dup2(fd, descriptor);
-  close(fd);
-}
-
 void redirectStandardInput(const SessionOptions& options, int inputPipe) {
   switch (options.input) {
     case SessionInput::terminal:
@@ -94,15 +86,9 @@ void redirectStandardOutput(const SessionOptions& options) {
     case SessionOutput::closed:
       close(STDOUT_FILENO);
       break;
-    case SessionOutput::goneReader: {
-      int fds[2];
-      if (pipe(fds) == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-      }
+    case SessionOutput::goneReader:
+      pipeWithGoneReaderOnto(STDOUT_FILENO);
       break;
-    }
   }
 }
 
