@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/menu.h"
+#include "charset/cp437.h"
 #include "console/console.h"
 #include "figures.h"
 #include "headless_host.h"
@@ -24,8 +25,8 @@
 #include "posix/terminal.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
-#include "screen/cp437.h"
 #include "screen/text_screen.h"
+#include "support/staging_key_source.h"
 
 namespace {
 
@@ -227,15 +228,14 @@ class MeasuredDisplay final : public ScreenListener {
 // Plays keys as a typist does: the next key arrives only once the program
 // waits for input, and the bench is told before each, so that what each key
 // costs can be told apart.
-class TypistKeySource final : public KeySource {
+class TypistKeySource final : public StagingKeySource {
  public:
   explicit TypistKeySource(std::function<void(std::size_t)> beforeKey)
       : beforeKey_(std::move(beforeKey)) {}
   void add(std::uint8_t character, std::uint8_t scanCode = 0) {
     keys_.push_back(KeyPress{character, scanCode});
   }
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
     if (arrived_) arrivals.keys.push_back(*arrived_);
     arrived_.reset();

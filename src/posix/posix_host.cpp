@@ -12,7 +12,7 @@
 #include "posix/printer_device.h"
 #include "posix/terminal_sequences.h"
 #include "posix/terminal_signals.h"
-#include "screen/cp437.h"
+#include "charset/cp437.h"
 
 namespace keldrane {
 namespace {

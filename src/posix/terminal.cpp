@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/cp437.h"
+#include "charset/cp437.h"
 #include "posix/output_stream.h"
 #include "posix/posix.h"
 #include "posix/terminal_sequences.h"

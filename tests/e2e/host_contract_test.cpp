@@ -12,7 +12,7 @@
 #include "app/menu.h"
 #include "headless_host.h"
 #include "keys/key_decoder.h"
-#include "screen/cp437.h"
+#include "charset/cp437.h"
 #include "terminal_session.h"
 
 namespace keldrane {

@@ -20,6 +20,7 @@
 #include "input/prompted_input.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane::fuzz {
 namespace {
@@ -133,7 +134,7 @@ class LineModel {
 
 // Hands the editor one group of keys each time it waits, and checks the screen
 // against the model first.
-class GroupedKeySource : public KeySource {
+class GroupedKeySource : public StagingKeySource {
  public:
   GroupedKeySource(std::deque<KeyGroup> groups, bool byteStream)
       : groups_(std::move(groups)), byteStream_(byteStream) {}
@@ -161,8 +162,7 @@ class GroupedKeySource : public KeySource {
     }
   }
 
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
     if (released_) {
       arrivals.keys = released_->keys;

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "input/keyboard.h"
+#include "support/script_key_source.h"
 
 namespace keldrane {
 

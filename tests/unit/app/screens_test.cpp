@@ -15,6 +15,8 @@
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "screen/text_screen.h"
+#include "support/script_key_source.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane {
 namespace {
@@ -294,10 +296,9 @@ TEST(ContinuePrompt, WaitsForAKey) {
 
 // A source that has a key only after it has been waited on three times, and
 // notes how often it was asked in between.
-class LateKeySource : public KeySource {
+class LateKeySource : public StagingKeySource {
  public:
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     ++collects;
     Arrivals arrivals;
     if ((waits >= 3 || collects > 1000) && !delivered) {

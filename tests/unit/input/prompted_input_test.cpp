@@ -13,6 +13,8 @@
 #include "input/printer_copy.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "support/script_key_source.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane {
 namespace {
@@ -42,11 +44,10 @@ class RecordingDisplay : public ScreenListener {
 
 // Keys that arrive in stages: each wait for input lets the next stage come,
 // so that the editor sees an empty queue between stages.
-class StagedKeySource : public KeySource {
+class StagedKeySource : public StagingKeySource {
  public:
   explicit StagedKeySource(std::vector<Arrivals> stages) : stages_(std::move(stages)) {}
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     if (delivered_ || next_ >= stages_.size()) return {};
     delivered_ = true;
     return stages_[next_];
@@ -71,8 +72,8 @@ class ByteScriptSource : public ScriptKeySource {
   bool isByteStream() const override { return true; }
 };
 
-KeySource::Arrivals keysOf(const std::string& text, std::vector<KeyPress> more = {}) {
-  KeySource::Arrivals arrivals;
+Arrivals keysOf(const std::string& text, std::vector<KeyPress> more = {}) {
+  Arrivals arrivals;
   for (char c : text) arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
   arrivals.keys.insert(arrivals.keys.end(), more.begin(), more.end());
   return arrivals;
@@ -441,7 +442,7 @@ TEST(EditLineTest, TheCursorIsShownOnlyWhileWaiting) {
     const TextScreen* screen = nullptr;
     std::vector<CursorView> seen;
   };
-  Watching source({KeySource::Arrivals{}, keysOf("AB"), keysOf("", {KeyPress{0, ScanCode::insert}}),
+  Watching source({Arrivals{}, keysOf("AB"), keysOf("", {KeyPress{0, ScanCode::insert}}),
                    keysOf("", {kEnter})});
   Headless h(source);
   source.screen = &h.screen;
@@ -470,7 +471,7 @@ TEST(EditLineTest, EachKeyReachesTheDisplayInOnePaint) {
     std::vector<int> paints;
   };
   std::string longLine(100, '7');
-  Watching source({KeySource::Arrivals{}, keysOf(longLine), keysOf("A"), keysOf("", {kHome}),
+  Watching source({Arrivals{}, keysOf(longLine), keysOf("A"), keysOf("", {kHome}),
                    keysOf("", {KeyPress{0, ScanCode::del}}), keysOf("", {kUp}),
                    keysOf("", {KeyPress{0, ScanCode::insert}}), keysOf("", {kCtrlT}),
                    keysOf("", {kEnter})});
@@ -571,9 +572,9 @@ TEST(EditLineTest, EndOfByteStreamIsInputPastEndOfFile) {
 // ---------------------------------------------------------------- pause and printer copy
 
 TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
-  KeySource::Arrivals pause;
+  Arrivals pause;
   pause.pauseRequests = 1;
-  KeySource::Arrivals endingKeyAndAnotherPause = keysOf("X");
+  Arrivals endingKeyAndAnotherPause = keysOf("X");
   endingKeyAndAnotherPause.pauseRequests = 1;
   StagedKeySource source({keysOf("1"), pause, endingKeyAndAnotherPause, keysOf("2", {kEnter})});
   Headless h(source);
@@ -582,7 +583,7 @@ TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
 }
 
 TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
-  KeySource::Arrivals pause;
+  Arrivals pause;
   pause.pauseRequests = 1;
   StagedKeySource source({keysOf("1"), pause, keysOf("", {KeyPress{0, ScanCode::insert}}),
                           keysOf("X"), keysOf("2", {kEnter})});
@@ -592,9 +593,9 @@ TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
 }
 
 TEST(EditLineTest, APauseRequestWaitsWhileKeysAreQueued) {
-  KeySource::Arrivals keysAndPause = keysOf("12", {kEnter});
+  Arrivals keysAndPause = keysOf("12", {kEnter});
   keysAndPause.pauseRequests = 1;
-  StagedKeySource source({keysAndPause, KeySource::Arrivals{}});
+  StagedKeySource source({keysAndPause, Arrivals{}});
   Headless h(source);
   h.screen.moveCursor(10, 10);
   EXPECT_EQ(editLine(h.console), "12");
@@ -623,7 +624,7 @@ PrinterOpener recordingOpener(PrinterLog& log) {
 }
 
 TEST(PrinterCopyTest, TheFinishedLineIsCopiedOnceAndTheEchoNever) {
-  KeySource::Arrivals copyOn;
+  Arrivals copyOn;
   copyOn.printerCopyRequests = 1;
   StagedKeySource source({copyOn, keysOf("1X", {kBackspace}), keysOf("2", {kEnter})});
   Headless h(source);
@@ -640,7 +641,7 @@ TEST(PrinterCopyTest, TheFinishedLineIsCopiedOnceAndTheEchoNever) {
 }
 
 TEST(PrinterCopyTest, SwitchedOffByASecondRequest) {
-  KeySource::Arrivals request;
+  Arrivals request;
   request.printerCopyRequests = 1;
   StagedKeySource source({request, keysOf("1", {kEnter}), request, keysOf("2", {kEnter})});
   Headless h(source);

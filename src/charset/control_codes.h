@@ -4,8 +4,8 @@
 
 namespace keldrane {
 
-// The character codes below 32 that the screen performs or the line editor
-// gives a meaning, each named once.
+// The character codes below 32 that the screen performs, the line editor or
+// the key decoder gives a meaning, and Delete, each named once.
 inline constexpr std::uint8_t kNull = 0;
 inline constexpr std::uint8_t kBell = 7;
 inline constexpr std::uint8_t kBackspace = 8;
@@ -20,6 +20,7 @@ inline constexpr std::uint8_t kCursorLeft = 29;
 inline constexpr std::uint8_t kCursorUp = 30;
 inline constexpr std::uint8_t kCursorDown = 31;
 inline constexpr std::uint8_t kSpace = 32;
+inline constexpr std::uint8_t kDelete = 127;  // what most terminals' Backspace sends
 
 // Tab stops, on the screen and in the edited line, are this many columns apart.
 inline constexpr int kTabWidth = 8;

@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "charset/cp437.h"
 
 #include <algorithm>
 #include <array>
