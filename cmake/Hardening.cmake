@@ -9,7 +9,13 @@ include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
-option(KELDRANE_HARDENING "Build the optimised configurations with Debian's hardening flags" ON)
+# They are flags of ELF platforms; a build for the browser has none of them.
+set(keldrane_hardening_default OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(keldrane_hardening_default ON)
+endif()
+option(KELDRANE_HARDENING "Build the optimised configurations with Debian's hardening flags"
+       ${keldrane_hardening_default})
 
 set(KELDRANE_HARDENING_COMPILE_OPTIONS "")
 set(KELDRANE_HARDENING_LINK_OPTIONS "")
