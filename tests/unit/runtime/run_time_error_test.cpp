@@ -109,5 +109,32 @@ TEST(RunTimeErrorTest, DistinctCallSitesGiveDistinctPlacesInOneSegment) {
   EXPECT_EQ(placeOfError(storeTooLarge), placeOfError(storeTooLarge));
 }
 
+// Faults raised at made-up places, defined at the end of this file.
+void raiseInADirectory();
+void raiseInAnotherDirectory();
+void raiseOnTheNextLine();
+
+// The place a user reads in the report must not move while the code does not:
+// these values are pinned, so a change to how a place is formed shows here.
+// It is formed from the file's base name and the line, never the directory.
+TEST(RunTimeErrorTest, ThePlaceOfAKnownCallSiteIsPinned) {
+  EXPECT_EQ(formatPlace(placeOfError(raiseInADirectory)), "1C2A:E10F");
+  EXPECT_EQ(formatPlace(placeOfError(raiseInAnotherDirectory)), "1C2A:E10F");
+  EXPECT_EQ(formatPlace(placeOfError(raiseOnTheNextLine)), "1C2A:762A");
+}
+
+}  // namespace
+}  // namespace keldrane
+
+namespace keldrane {
+namespace {
+// clang-format off
+#line 100 "src/app/pinned_site.cpp"
+void raiseInADirectory() { raiseRunTimeError(ErrorNumber::overflow); }
+#line 100 "/elsewhere/pinned_site.cpp"
+void raiseInAnotherDirectory() { raiseRunTimeError(ErrorNumber::overflow); }
+#line 101 "pinned_site.cpp"
+void raiseOnTheNextLine() { raiseRunTimeError(ErrorNumber::overflow); }
+// clang-format on
 }  // namespace
 }  // namespace keldrane
