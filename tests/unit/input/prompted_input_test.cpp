@@ -26,10 +26,10 @@ namespace keldrane {
 namespace {
 
 constexpr KeyPress kEnter{13, 0x1C};
-constexpr KeyPress kLeft{0, ScanCode::left};
-constexpr KeyPress kHome{0, ScanCode::home};
-constexpr KeyPress kUp{0, ScanCode::up};
-constexpr KeyPress kF1{0, ScanCode::f1};
+constexpr KeyPress kLeft{0, 75};
+constexpr KeyPress kHome{0, 71};
+constexpr KeyPress kUp{0, 72};
+constexpr KeyPress kF1{0, 59};
 constexpr KeyPress kBackspace{8, 0x0E};
 constexpr KeyPress kCtrlC{3, 0x2E};
 constexpr KeyPress kCtrlBreak{0, 0};
