@@ -18,7 +18,7 @@ const std::regex& reportLine() {
 // Each line of the file: a run's name, a tab, its report line. Lines that are
 // empty or start with # are comments.
 std::map<std::string, std::string> readRecord() {
-  const std::string path = std::string(KELDRANE_EXPECTED_DIR) + "/addresses.txt";
+  const std::string path = std::string(KELDRANE_EXPECTED_DIR) + "/addresses.tsv";
   std::ifstream file(path);
   if (!file) throw std::runtime_error("no file " + path);
   std::map<std::string, std::string> reports;
@@ -44,7 +44,7 @@ const std::map<std::string, std::string>& record() {
 std::string recordedReport(const std::string& run) {
   auto found = record().find(run);
   if (found != record().end()) return found->second;
-  ADD_FAILURE() << "no report recorded for the run " << run << " in expected/addresses.txt";
+  ADD_FAILURE() << "no report recorded for the run " << run << " in expected/addresses.tsv";
   return "";
 }
 

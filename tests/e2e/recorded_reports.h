@@ -6,7 +6,7 @@
 namespace keldrane::e2e {
 
 // The report lines of the end-to-end runs, each with its place, as recorded in
-// expected/addresses.txt. A place moves only when its call site moves in the
+// expected/addresses.tsv. A place moves only when its call site moves in the
 // code, so a changed place is a reviewed change of that file.
 
 // The report line recorded for the run of this name; a test failure and the

@@ -39,7 +39,7 @@ std::string expectedOutput(const std::string& name);
 
 // The output with every error address "at address XXXX:XXXX" replaced by
 // "at address ????:????", for comparing with an expected file; each report
-// line in it must be one that expected/addresses.txt records.
+// line in it must be one that expected/addresses.tsv records.
 std::string withoutAddresses(std::string output);
 
 }  // namespace keldrane::e2e
