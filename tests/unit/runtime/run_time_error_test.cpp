@@ -20,6 +20,7 @@ TEST(RunTimeErrorTest, MessagesOfTheErrorNumbers) {
       {11, "Division by zero"},     {13, "Type mismatch"},
       {14, "Out of string space"},  {62, "Input past end of file"},
       {0, "Unprintable error"},     {1, "Unprintable error"},
+      {4, "Unprintable error"},     {61, "Unprintable error"},
       {7, "Unprintable error"},     {12, "Unprintable error"},
       {63, "Unprintable error"},    {255, "Unprintable error"},
       {-6, "Unprintable error"},
