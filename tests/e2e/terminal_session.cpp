@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -115,6 +116,42 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
+// An interactive shell's job: the wrapper and the program in a group of
+// their own, in the foreground. Every stop of the job is answered with the
+// terminal taken back and, after a moment, given back with a continue.
+[[noreturn]] void runAsShellJob(const ProgramCommand& command) {
+  ::signal(SIGTTOU, SIG_IGN);
+  pid_t wrapper = fork();
+  if (wrapper == 0) {
+    setpgid(0, 0);
+    pid_t program = fork();
+    if (program == 0) {
+      ::signal(SIGTTOU, SIG_DFL);
+      command.exec();
+      _exit(127);
+    }
+    ::signal(SIGTTOU, SIG_DFL);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  setpgid(wrapper, wrapper);
+  tcsetpgrp(STDIN_FILENO, wrapper);
+  for (;;) {
+    int status = 0;
+    if (waitpid(wrapper, &status, WUNTRACED) < 0) _exit(127);
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      usleep(200'000);
+      tcsetpgrp(STDIN_FILENO, wrapper);
+      kill(-wrapper, SIGCONT);
+      continue;
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
+
 [[noreturn]] void startProgram(const SessionOptions& options, int inputPipe,
                                const ProgramCommand& command) {
   redirectStandardStreams(options, inputPipe);
@@ -124,6 +161,11 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   setenv("TERM", "xterm-256color", 1);
   setenv("PATH", "/usr/bin:/bin", 1);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& [resource, limit] : options.limits) {
+    const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    setrlimit(resource, &value);
+  }
+  if (options.jobControlShell) runAsShellJob(command);
   if (options.backgroundGroup) {
     pid_t job = fork();
     if (job > 0) superviseBackgroundJob(job, options.foregroundWhenStopped);
@@ -146,6 +188,13 @@ TerminalSession::TerminalSession(SessionOptions options)
   };
   callbacks.bell = onBell;
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  if (options.lightBackground) {
+    VTermColor black;
+    VTermColor white;
+    vterm_color_rgb(&black, 0, 0, 0);
+    vterm_color_rgb(&white, 255, 255, 255);
+    vterm_state_set_default_colors(vterm_obtain_state(vterm_), &black, &white);
+  }
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vterm_, onOutput, this);
   if (!options.shownBefore.empty()) {
@@ -218,6 +267,8 @@ void TerminalSession::send(std::string_view bytes) {
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // A full terminal whose reader has ended takes nothing more, ever.
+      if (!running()) return;
       pump(1ms);
     } else {
       return;
@@ -349,6 +400,20 @@ void TerminalSession::resize(int rows, int columns) {
 
 void TerminalSession::signal(int number) {
   if (child_ > 0) kill(child_, number);
+}
+
+void TerminalSession::signalForegroundGroup(int number) {
+  pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, number);
+}
+
+int TerminalSession::unreadInput() const {
+  int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) throw std::runtime_error("cannot open the terminal's slave side");
+  int count = 0;
+  ioctl(terminal, FIONREAD, &count);
+  close(terminal);
+  return count;
 }
 
 void TerminalSession::closeMaster() {

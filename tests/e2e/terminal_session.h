@@ -61,6 +61,15 @@ struct SessionOptions {
   // continued, as the shell's "fg" does; one that is never stopped ends with
   // kNeverStopped.
   bool foregroundWhenStopped = false;
+  // Instead, the program runs under a wrapper process, both a job of their own
+  // in the foreground, as an interactive shell starts a script; when the job
+  // stops, the "shell" takes the terminal back, waits a moment and gives it
+  // back with a continue to the whole job, as "fg" does.
+  bool jobControlShell = false;
+  // Resource limits (RLIMIT_AS, RLIMIT_FSIZE, ...) set on the program, soft and hard.
+  std::vector<std::pair<int, long>> limits;
+  // The terminal model's default colours are black on white, as in a light terminal.
+  bool lightBackground = false;
 };
 
 inline constexpr int kStoppedInBackground = 99;
@@ -99,6 +108,10 @@ class TerminalSession {
 
   void resize(int rows, int columns);
   void signal(int number);
+  // To the terminal's foreground process group, as the shell's job control does.
+  void signalForegroundGroup(int number);
+  // How many bytes the terminal holds that nobody has read yet.
+  int unreadInput() const;
   void closeMaster();
   // Waits for the program to end; its exit status, or 128 + signal, or nullopt on timeout.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout = 5s);
