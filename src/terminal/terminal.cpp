@@ -115,7 +115,7 @@ void TerminalPainter::paint(const TextScreen& screen) {
       forgetShown();
       fullRedrawDue_ = false;
     }
-    appendBells(out);
+    appendBell(out);
     send(out);
     return;
   }
@@ -151,12 +151,13 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
-  appendBells(out);
+  appendBell(out);
   send(out);
 }
 
-void TerminalPainter::appendBells(std::string& out) {
-  for (; bellsDue_ > 0; --bellsDue_) out += kBell;
+void TerminalPainter::appendBell(std::string& out) {
+  if (bellDue_) out += kBell;
+  bellDue_ = false;
 }
 
 void TerminalPainter::forgetShown() {
@@ -173,7 +174,7 @@ void TerminalPainter::send(const std::string& bytes) {
 }
 
 void TerminalPainter::ringBell() {
-  bellsDue_ += 1;
+  bellDue_ = true;
 }
 
 Terminal::Terminal(int inputFd, int outputFd)
