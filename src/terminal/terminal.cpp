@@ -28,6 +28,16 @@ void appendMove(std::string& out, int row, int column) {
   out += 'H';
 }
 
+// Whether the screen shows no glyph at all, as after the final clear.
+bool showsNothing(const TextScreen& screen) {
+  for (int row = 1; row <= TextScreen::kHeight; ++row) {
+    for (const Cell& cell : screen.rowCells(row)) {
+      if (cell.character != 0 && cell.character != ' ') return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void TerminalPainter::setVisibleSize(int rows, int columns) {
@@ -221,6 +231,9 @@ void Terminal::handBack() {
   TerminalSignals::Block block;
   std::string cursor;
   if (screen_ != nullptr) {
+    // An empty screen is cleared again after the attributes are reset, so that
+    // a light terminal is left in its own colours, not the program's black.
+    if (showsNothing(*screen_)) cursor += kClearAll;
     CursorPosition position = screen_->cursorPosition();
     appendMove(cursor, std::min(position.row, TextScreen::kHeight),
                std::min(position.column, TextScreen::kWidth));

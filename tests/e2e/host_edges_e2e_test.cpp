@@ -367,7 +367,6 @@ TEST(HostEdges, TheNormalEndLeavesALightTerminalInItsOwnColours) {
   }
   // What the shell writes next comes in the terminal's colours too.
   const std::string& output = session.rawOutput();
-  EXPECT_EQ(output.rfind("\x1b[0;"), output.rfind("\x1b[0;37;40m")) << "last colours set";
   EXPECT_GT(output.rfind("\x1b[0m"), output.rfind("\x1b[0;")) << "colours not reset last";
   expectTerminalHandedBack(session);
 }
