@@ -15,6 +15,7 @@
 #include "app/menu.h"
 #include "console/host_console.h"
 #include "runtime/arithmetic.h"
+#include "runtime/memory_reserve.h"
 #include "runtime/program_end.h"
 #include "screen/cp437.h"
 #include "terminal/output_stream.h"
@@ -49,6 +50,9 @@ int report(Console& console, const RunTimeError& error) {
     return reportRunTimeError(console, error);
   } catch (const ProgramEnd&) {
     return kErrorExitStatus;
+  } catch (const std::bad_alloc&) {
+    // Out of memory again, with the reserve spent: the report stays as far as it came.
+    return kErrorExitStatus;
   }
 }
 
@@ -78,6 +82,7 @@ int runOnHostConsole(ConsoleFlags flags, int outputFd) {
 int main(int argc, char* argv[]) {
   // Options are answered before anything else, on the streams as they came.
   if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
+  installMemoryReserve();
   StandardStreams streams = makeStandardStreamsValid();
   ConsoleFlags flags{posix::isTerminal(STDIN_FILENO).value == 1,
                      posix::isTerminal(STDOUT_FILENO).value == 1};

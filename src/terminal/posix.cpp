@@ -41,6 +41,10 @@ Result setTerminalModes(int fd, int when, const termios& modes) {
   return retried([&] { return static_cast<long>(::tcsetattr(fd, when, &modes)); });
 }
 
+Result discardTerminalInput(int fd) {
+  return retried([&] { return static_cast<long>(::tcflush(fd, TCIFLUSH)); });
+}
+
 Result setSignalMask(int how, const sigset_t& set, sigset_t* previous) {
   return fromCall(::sigprocmask(how, &set, previous));
 }

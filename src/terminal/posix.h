@@ -30,6 +30,7 @@ struct [[nodiscard]] Result {
 Result write(int fd, const void* data, std::size_t size);
 Result read(int fd, void* buffer, std::size_t size);
 Result setTerminalModes(int fd, int when, const termios& modes);
+Result discardTerminalInput(int fd);  // all received and not yet read
 Result setSignalMask(int how, const sigset_t& set, sigset_t* previous);
 Result setSignalAction(int number, const struct sigaction& action);
 Result raiseSignal(int number);

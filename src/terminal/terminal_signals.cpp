@@ -96,8 +96,15 @@ void writeSafely(std::string_view bytes) {
 constexpr std::string_view kModesNotRestored =
     "keldrane: the terminal's modes could not be restored (try: stty sane)\n";
 
+// What was typed at the program's screen and never read (the rest of a paste,
+// keys on a terminal that only shows the screen) is discarded, not left for
+// the shell to run.
 void restoreModes() {
-  if (!posix::setTerminalModes(state.terminalFd, TCSADRAIN, state.saved).ok()) {
+  // Flushed while still raw, so that nothing is echoed; the modes then take
+  // with a flush of whatever came in between. A terminal that cannot flush
+  // leaves the bytes to the shell, as before.
+  [[maybe_unused]] posix::Result flushed = posix::discardTerminalInput(state.terminalFd);
+  if (!posix::setTerminalModes(state.terminalFd, TCSAFLUSH, state.saved).ok()) {
     [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, kModesNotRestored);
   }
 }

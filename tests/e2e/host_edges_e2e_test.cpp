@@ -439,16 +439,21 @@ TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
   TerminalSession session({.limits = {{RLIMIT_AS, kSmallAddressSpace}}});
   ASSERT_TRUE(waitForMenu(session));
   ASSERT_TRUE(waitForVoltagePrompt(session));
-  session.paste(std::string(1 << 20, '1'));
+  // In small pieces, none after the hand-back: the terminal would echo them
+  // over the screen.
+  session.send("\x1b[200~");
+  const std::string piece(64, '1');
+  for (int sent = 0; sent < (1 << 20) / 64 && (session.modes().c_lflag & ICANON) == 0; ++sent) {
+    session.send(piece);
+  }
+  session.send("\x1b[201~");
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 255);
   EXPECT_EQ(session.rawOutput().find("terminate called"), std::string::npos);
-  bool reported = false;
-  for (int row = 1; row <= 25; ++row) {
-    reported = reported || session.rowText(row).find("Out of string space") != std::string::npos;
-  }
-  EXPECT_TRUE(reported);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += session.rowText(row) + "\n";
+  EXPECT_NE(screen.find("Out of string space in module"), std::string::npos) << screen;
   expectTerminalHandedBack(session);
 #endif
 }
