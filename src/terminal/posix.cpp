@@ -57,6 +57,16 @@ Result raiseSignal(int number) {
   return fromCall(::raise(number));
 }
 
+Result isForegroundGroup(int terminalFd) {
+  pid_t foreground = ::tcgetpgrp(terminalFd);
+  if (foreground < 0) return fromCall(foreground);
+  return Result{foreground == ::getpgrp() ? 1 : 0, 0};
+}
+
+pid_t processId() {
+  return ::getpid();
+}
+
 void exitAtOnce(int status) {
   ::_exit(status);
 }

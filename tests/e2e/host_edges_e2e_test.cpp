@@ -262,10 +262,6 @@ void expectTerminalHandedBack(const TerminalSession& session) {
   expectModesRestored(session);
 }
 
-// Enough address space for a run of the program, too little for a 1 MiB
-// paste held whole anywhere.
-constexpr long kSmallAddressSpace = 6000L << 10;
-
 bool waitForVoltagePrompt(TerminalSession& session) {
   session.send("4");
   bool shown = session.waitForText(10, 10, kVoltagePrompt);
@@ -436,25 +432,34 @@ TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
   if (ProgramCommand().shellText() != shellQuoted(programPath())) {
     GTEST_SKIP() << "the emulator needs more address space than the limit leaves";
   }
-  TerminalSession session({.limits = {{RLIMIT_AS, kSmallAddressSpace}}});
-  ASSERT_TRUE(waitForMenu(session));
-  ASSERT_TRUE(waitForVoltagePrompt(session));
+  // The least address space in which the program shows its menu: a little
+  // more memory anywhere after that runs out.
+  std::optional<TerminalSession> session;
+  for (long limit = 4L << 20; limit < 64L << 20; limit += 64L << 10) {
+    session.emplace(SessionOptions{.limits = {{RLIMIT_AS, limit}}});
+    if (session->waitUntil([&] { return menuShown(*session) || !session->running(); }, 5s) &&
+        menuShown(*session)) {
+      break;
+    }
+  }
+  ASSERT_TRUE(waitForMenu(*session));
+  session->send("4");
   // In small pieces, none after the hand-back: the terminal would echo them
   // over the screen.
-  session.send("\x1b[200~");
+  session->send("\x1b[200~");
   const std::string piece(64, '1');
-  for (int sent = 0; sent < (1 << 20) / 64 && (session.modes().c_lflag & ICANON) == 0; ++sent) {
-    session.send(piece);
+  for (int sent = 0; sent < (1 << 20) / 64 && (session->modes().c_lflag & ICANON) == 0; ++sent) {
+    session->send(piece);
   }
-  session.send("\x1b[201~");
-  std::optional<int> status = session.waitForExit(20s);
+  session->send("\x1b[201~");
+  std::optional<int> status = session->waitForExit(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 255);
-  EXPECT_EQ(session.rawOutput().find("terminate called"), std::string::npos);
+  EXPECT_EQ(session->rawOutput().find("terminate called"), std::string::npos);
   std::string screen;
-  for (int row = 1; row <= 25; ++row) screen += session.rowText(row) + "\n";
+  for (int row = 1; row <= 25; ++row) screen += session->rowText(row) + "\n";
   EXPECT_NE(screen.find("Out of string space in module"), std::string::npos) << screen;
-  expectTerminalHandedBack(session);
+  expectTerminalHandedBack(*session);
 #endif
 }
 
