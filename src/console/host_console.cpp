@@ -72,7 +72,7 @@ HostConsole::HostConsole(ConsoleFlags flags, int outputFd) {
   }
 
   if (terminalFd >= 0) {
-    terminal_.emplace(terminalFd, drawFd);
+    terminal_.emplace(terminalFd, drawFd, flags.inputIsConsole);
     terminal_->takeOver();
   }
   if (flags.inputIsConsole) {

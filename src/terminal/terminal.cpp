@@ -187,8 +187,8 @@ void TerminalPainter::ringBell() {
   bellDue_ = true;
 }
 
-Terminal::Terminal(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd), painter_(*this) {}
+Terminal::Terminal(int inputFd, int outputFd, bool keysHere)
+    : inputFd_(inputFd), outputFd_(outputFd), keysHere_(keysHere), painter_(*this) {}
 
 Terminal::~Terminal() {
   handBack();
@@ -208,8 +208,9 @@ void Terminal::takeOver() {
     // We send our own CR LF; no output translation.
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
-    // No echo, no line buffering, no signals, no extended input processing.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    // No echo, no line buffering, no extended input processing; no signals
+    // from keys that are read as keys.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | (keysHere_ ? ISIG : 0));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // In a background process group this stops the program until it is

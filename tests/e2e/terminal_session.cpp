@@ -137,14 +137,16 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
   setpgid(wrapper, wrapper);
-  tcsetpgrp(STDIN_FILENO, wrapper);
+  // The standard streams may be redirected; the controlling terminal is not.
+  const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  tcsetpgrp(terminal, wrapper);
   for (;;) {
     int status = 0;
     if (waitpid(wrapper, &status, WUNTRACED) < 0) _exit(127);
     if (WIFSTOPPED(status)) {
-      tcsetpgrp(STDIN_FILENO, getpgrp());
+      tcsetpgrp(terminal, getpgrp());
       usleep(200'000);
-      tcsetpgrp(STDIN_FILENO, wrapper);
+      tcsetpgrp(terminal, wrapper);
       kill(-wrapper, SIGCONT);
       continue;
     }
