@@ -12,7 +12,7 @@
 //
 //   PC key         kitty keyboard protocol            any terminal
 //   Ctrl+Break     Ctrl+Pause, Ctrl+Scroll Lock       Ctrl+Alt+B
-//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S
+//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S, Ctrl+Alt+W
 //   Ctrl+PrtSc     Print Screen, with or without Ctrl Ctrl+Alt+P
 //
 // Pause alone pauses and Ctrl+Pause breaks, as on a PC keyboard. Print Screen
@@ -83,6 +83,7 @@ std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
     case 'b':
       return hostInput(HostKey::ctrlBreak);
     case 's':
+    case 'w':  // for terminals that keep Ctrl+Alt+S for themselves (Konsole)
       return hostInput(HostKey::pause);
     case 'p':
       return hostInput(HostKey::printerCopy);

@@ -463,6 +463,36 @@ TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
 #endif
 }
 
+// At "HIT ANY KEY" a pause request is no key: the wait goes on and the pause
+// waits for the next prompt. The printer-copy key is a key (0, 114) there, so
+// it ends the wait, and its request waits for the next prompt too.
+TEST(HostEdges, HostKeysAtHitAnyKeyWaitForTheLineEditor) {
+  ScratchFile printer;
+  TerminalSession session({.environment = {{"KELDRANE_PRINTER", printer.path()}}});
+  ASSERT_TRUE(waitForMenu(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.send("41000\r1\r");
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.rowText(23).find("ANY KEY") != std::string::npos; }));
+  session.settle();
+  session.send("\x1b\x13");  // Ctrl+Alt+S: the pause
+  session.settle();
+  ASSERT_NE(session.rowText(23).find("ANY KEY"), std::string::npos) << "the pause ended the wait";
+  session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy
+  ASSERT_TRUE(waitForMenu(session)) << "the printer-copy key did not end the wait";
+  EXPECT_EQ(printer.contents(), "") << "acted on before the line editor waited";
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  for (const char* key : {"9", "7", "\r"}) {  // the 9 ends the pause and is dropped
+    session.send(key);
+    session.settle(60ms);
+  }
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt));
+  EXPECT_EQ(session.textAt(10, 10, 36), kVoltagePrompt + "7   ");
+  EXPECT_NE(printer.contents().find("7"), std::string::npos) << "the printer copy is not on";
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
 // tmux on a socket of the test's own, reading its pane as the user sees it.
 class TmuxServer {
  public:

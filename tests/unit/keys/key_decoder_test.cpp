@@ -331,6 +331,7 @@ TEST(KeyDecoderTest, HostKeysInEveryTerminal) {
   checkCases({
       {"Ctrl+Alt+B", "\x1b\x02", {kCtrlBreak}},
       {"Ctrl+Alt+S", "\x1b\x13", {pauseRequest()}},
+      {"Ctrl+Alt+W", "\x1b\x17", {pauseRequest()}},
       {"Ctrl+Alt+P", "\x1b\x10", {printerCopy()}},
       {"xterm 8-bit meta Ctrl+Alt+B", "\xc2\x82", {kCtrlBreak}},
       {"xterm 8-bit meta Ctrl+Alt+P", "\xc2\x90", {printerCopy()}},
