@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "charset/control_codes.h"
+#include "charset/cp437.h"
 #include "keys/key_sequence.h"
 #include "keys/key_tables.h"
-#include "screen/cp437.h"
 
 // Host keys for the PC's special combinations. Terminals have no Break,
 // NumLock-with-Ctrl or PrtSc-with-Ctrl of their own, so these stand for them:
@@ -47,8 +48,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kCancel = 0x18;      // CAN
 constexpr std::uint8_t kSubstitute = 0x1A;  // SUB
 constexpr std::string_view kPasteEnd = "\x1b[201~";
@@ -110,13 +109,13 @@ std::optional<DecodedInput> characterInput(std::uint8_t character, Modifiers mod
 // Alt (Esc first, or the 8-bit meta bit) with a control byte.
 std::optional<DecodedInput> altControlInput(std::uint8_t byte, std::uint8_t eraseByte) {
   constexpr Modifiers kAlt{.alt = true};
-  if (byte == 0x7F || byte == eraseByte) return namedInput(TerminalKey::backspace, kAlt);
+  if (byte == kDelete || byte == eraseByte) return namedInput(TerminalKey::backspace, kAlt);
   switch (byte) {
-    case 9:
+    case kTab:
       return namedInput(TerminalKey::tab, kAlt);
-    case 13:
+    case kCarriageReturn:
       return namedInput(TerminalKey::enter, kAlt);
-    case kEsc:
+    case kEscape:
       return namedInput(TerminalKey::escape, kAlt);
     default:
       break;
@@ -149,7 +148,7 @@ std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
 std::optional<DecodedInput> codedKeyInput(int code, Modifiers modifiers) {
   if (auto host = kittyHostInput(code, modifiers)) return host;
   if (auto key = keyOfKittyCode(code)) return namedInput(*key, modifiers);
-  if (code >= 0x20 && code < 0x7F)
+  if (code >= kSpace && code < kDelete)
     return characterInput(static_cast<std::uint8_t>(code), modifiers);
   if (code >= 0xA0 && !modifiers.ctrl && !modifiers.alt) {
     if (auto character = unicodeToCp437(static_cast<char32_t>(code))) {
@@ -236,7 +235,7 @@ bool isCursorReport(const ControlSequence& sequence) {
 
 // A byte that may end a terminal string; everything else in one is skipped.
 bool endsControlString(std::uint8_t byte) {
-  return byte == kEsc || byte == kBel || byte == kCancel || byte == kSubstitute;
+  return byte == kEscape || byte == kBell || byte == kCancel || byte == kSubstitute;
 }
 
 bool isPasteBegin(const ControlSequence& sequence) {
@@ -338,7 +337,7 @@ void KeyDecoder::endControlString(bool timedOut) {
 
 std::size_t KeyDecoder::skipControlString(std::string_view bytes, bool flush) {
   auto byte = static_cast<std::uint8_t>(bytes[0]);
-  if (byte == kEsc) {
+  if (byte == kEscape) {
     if (bytes.size() == 1) {
       if (!flush) return 0;
       ++stringLength_;  // a cut-off terminator: the string is dropped, not Alt with a key
@@ -348,7 +347,7 @@ std::size_t KeyDecoder::skipControlString(std::string_view bytes, bool flush) {
     if (bytes[1] == '\\') return 2;
     return decodeEscape(bytes, flush, false);
   }
-  if ((byte == kBel && controlString_ == ControlString::operatingSystem) || byte == kCancel ||
+  if ((byte == kBell && controlString_ == ControlString::operatingSystem) || byte == kCancel ||
       byte == kSubstitute) {
     endControlString(false);
     return 1;
@@ -370,11 +369,11 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
   }
   if (controlString_ != ControlString::none) return skipControlString(bytes, flush);
   if (inPaste_) return decodePasted(bytes, flush);
-  if (byte == kEsc) return decodeEscape(bytes, flush, false);
+  if (byte == kEscape) return decodeEscape(bytes, flush, false);
   if (byte >= 0x80) return decodeUtf8(bytes, flush, false);
-  if (byte == 0x7F || byte == eraseByte_) {
+  if (byte == kDelete || byte == eraseByte_) {
     emit(namedInput(TerminalKey::backspace, Modifiers{}));
-  } else if (byte < 0x20) {
+  } else if (byte < kSpace) {
     emit(keyInput(pcKeyOfControlByte(byte)));
   } else {
     emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
@@ -400,7 +399,7 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
       return 2;
     }
   }
-  if (next == kEsc) {
+  if (next == kEscape) {
     if (bytes.size() == 2 && !flush) return 0;
     if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
       std::size_t used = decodeEscape(bytes.substr(1), flush, true);
@@ -410,7 +409,7 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
     return 1;
   }
   if (next >= 0x80) return 1;  // the PC has no Alt with such a character: it comes alone
-  if (next < 0x20 || next == 0x7F) {
+  if (next < kSpace || next == kDelete) {
     emit(altControlInput(next, eraseByte_));
   } else {
     emit(characterInput(next, Modifiers{.alt = true}));
@@ -474,7 +473,7 @@ std::size_t KeyDecoder::decodeUtf8(std::string_view bytes, bool flush, bool past
 
 std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
   auto byte = static_cast<std::uint8_t>(bytes[0]);
-  if (byte == kEsc) {
+  if (byte == kEscape) {
     if (bytes.starts_with(kPasteEnd)) {
       inPaste_ = false;
       return kPasteEnd.size();
@@ -483,9 +482,9 @@ std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
     return 1;
   }
   if (byte >= 0x80) return decodeUtf8(bytes, flush, true);
-  if (byte == '\t') {
+  if (byte == kTab) {
     emit(namedInput(TerminalKey::tab, Modifiers{}));
-  } else if (byte >= 0x20 && byte < 0x7F) {
+  } else if (byte >= kSpace && byte < kDelete) {
     emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
   }
   return 1;

@@ -107,8 +107,9 @@ TEST(HostEdges, KittyEntriesArePoppedAsOftenAsPushedAfterStopsAndContinues) {
 TEST(HostEdges, SignalsIgnoredByTheCallerStayIgnoredAndTheOutputIsComplete) {
   // As under nohup: the keys from the terminal, the printed text into a file.
   ScratchFile output;
-  TerminalSession session(
-      {.standardOutputFile = output.path(), .ignoredSignals = {SIGHUP, SIGINT, SIGQUIT}});
+  TerminalSession session({.output = SessionOutput::file,
+                           .outputFile = output.path(),
+                           .ignoredSignals = {SIGHUP, SIGINT, SIGQUIT}});
   ASSERT_TRUE(session.waitUntil([&] {
     return output.contents().find("SELECT ONE OF THE ABOVE") != std::string::npos;
   })) << output.contents();
@@ -124,9 +125,11 @@ TEST(HostEdges, SignalsIgnoredByTheCallerStayIgnoredAndTheOutputIsComplete) {
 TEST(HostEdges, ABackgroundFilterRunsToItsEndWithoutTouchingTheTerminal) {
   ScratchFile input(kEnergyRun);
   ScratchFile output;
-  TerminalSession session({.standardInputFile = input.path(),
-                           .standardOutputFile = output.path(),
-                           .backgroundGroup = true});
+  TerminalSession session({.input = SessionInput::file,
+                           .inputFile = input.path(),
+                           .output = SessionOutput::file,
+                           .outputFile = output.path(),
+                           .job = SessionJob::background});
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, kStoppedInBackground) << "stopped by the terminal";
@@ -140,9 +143,9 @@ TEST(HostEdges, ABackgroundJobThatUsesTheTerminalWaitsForTheForeground) {
   // Only standard output redirected: the program needs the terminal, so the
   // terminal stops it until it is in the foreground, before any mode is set.
   ScratchFile output;
-  TerminalSession session({.standardOutputFile = output.path(),
-                           .backgroundGroup = true,
-                           .foregroundWhenStopped = true});
+  TerminalSession session({.output = SessionOutput::file,
+                           .outputFile = output.path(),
+                           .job = SessionJob::backgroundThenForeground});
   ASSERT_TRUE(session.waitUntil([&] {
     return output.contents().find("SELECT ONE OF THE ABOVE") != std::string::npos;
   })) << output.contents();
@@ -157,7 +160,7 @@ TEST(HostEdges, ABackgroundJobThatUsesTheTerminalWaitsForTheForeground) {
 }
 
 TEST(HostEdges, AClosedStandardInputInATerminalEndsNormally) {
-  TerminalSession session({.standardInputClosed = true});
+  TerminalSession session({.input = SessionInput::closed});
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value()) << "hangs";
   EXPECT_EQ(*status, 0);
@@ -166,7 +169,7 @@ TEST(HostEdges, AClosedStandardInputInATerminalEndsNormally) {
 }
 
 TEST(HostEdges, AClosedStandardOutputInATerminalIsAWriteError) {
-  TerminalSession session({.standardOutputClosed = true});
+  TerminalSession session({.output = SessionOutput::closed});
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value()) << "hangs";
   EXPECT_EQ(*status, 1);
@@ -212,7 +215,7 @@ TEST(HostEdges, No87SendsNoControlByteToTheTerminal) {
 }
 
 TEST(HostEdges, AnEndingSignalDuringTheHandBackWaitsUntilTheModesAreBack) {
-  TerminalSession session({.standardInputPipe = true});
+  TerminalSession session({.input = SessionInput::pipe});
   ASSERT_TRUE(waitForMenu(session));
   // The end of the input ends the program; its hand-back then waits for the
   // held output, and the signal arrives in the middle of it.
@@ -310,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(InATerminal, HostEdgesEndingSignal, ::testing::ValuesIn
 TEST(HostEdges, AFileSizeLimitOnStandardOutputIsAWriteError) {
   // As "ulimit -f 0; keldrane > out.txt" with the keys from the terminal.
   ScratchFile output;
-  TerminalSession session({.standardOutputFile = output.path(), .limits = {{RLIMIT_FSIZE, 0}}});
+  TerminalSession session(
+      {.output = SessionOutput::file, .outputFile = output.path(), .limits = {{RLIMIT_FSIZE, 0}}});
   std::optional<int> status = session.waitForExit(10s);
   ASSERT_TRUE(status.has_value()) << "hangs";
   EXPECT_EQ(*status, 1);
@@ -371,7 +375,7 @@ TEST(HostEdges, AStopOfTheWholeJobIsAlwaysContinuedByFg) {
   // Under a wrapper, as a script started from an interactive shell: the stop
   // reaches the wrapper and the program together, and the shell takes the
   // terminal back while the program is still handing it over.
-  TerminalSession session({.jobControlShell = true});
+  TerminalSession session({.job = SessionJob::underShell});
   ASSERT_TRUE(waitForMenu(session));
   for (int cycle = 0; cycle < 10; ++cycle) {
     SCOPED_TRACE("stop " + std::to_string(cycle + 1));
@@ -401,7 +405,7 @@ TEST(HostEdges, AStopOfTheWholeJobIsAlwaysContinuedByFg) {
 TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlCEndsTheRun) {
   // As "yes | keldrane": the keys come from the input, the terminal shows the
   // screen, and its Ctrl+C keeps its usual meaning.
-  TerminalSession session({.standardInputFile = "/dev/zero"});
+  TerminalSession session({.input = SessionInput::file, .inputFile = "/dev/zero"});
   ASSERT_TRUE(waitForMenu(session));
   session.send("\x03");
   EXPECT_EQ(session.waitForExit(), 128 + SIGINT);
@@ -409,7 +413,8 @@ TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlCEndsTheRun) {
 }
 
 TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws) {
-  TerminalSession session({.standardInputFile = "/dev/zero", .jobControlShell = true});
+  TerminalSession session(
+      {.input = SessionInput::file, .inputFile = "/dev/zero", .job = SessionJob::underShell});
   ASSERT_TRUE(waitForMenu(session));
   session.send("typed at the screen");
   session.send("\x1a");
