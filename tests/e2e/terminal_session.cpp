@@ -145,12 +145,16 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   setpgid(wrapper, wrapper);
   // The standard streams may be redirected; the controlling terminal is not.
   const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  termios shellModes{};
+  tcgetattr(terminal, &shellModes);
   tcsetpgrp(terminal, wrapper);
   for (;;) {
     int status = 0;
     if (waitpid(wrapper, &status, WUNTRACED) < 0) _exit(127);
     if (WIFSTOPPED(status)) {
+      // As a shell does, its own modes back for its prompt.
       tcsetpgrp(terminal, getpgrp());
+      tcsetattr(terminal, TCSADRAIN, &shellModes);
       usleep(200'000);
       tcsetpgrp(terminal, wrapper);
       kill(-wrapper, SIGCONT);

@@ -63,8 +63,8 @@ enum class SessionJob {
   backgroundThenForeground,
   // Under a wrapper process, both a job of their own in the foreground, as an
   // interactive shell starts a script; when the job stops, the "shell" takes
-  // the terminal back, waits a moment and gives it back with a continue to the
-  // whole job, as "fg" does.
+  // the terminal back with its own modes, waits a moment and gives it back
+  // with a continue to the whole job, as "fg" does.
   underShell,
 };
 
