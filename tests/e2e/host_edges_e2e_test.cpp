@@ -324,6 +324,22 @@ TEST(HostEdges, AFileSizeLimitOnStandardOutputIsAWriteError) {
   expectTerminalHandedBack(session);
 }
 
+TEST(HostEdges, AFileSizeLimitOnThePrinterCopyStopsOnlyTheCopy) {
+  ScratchFile printer;
+  TerminalSession session(
+      {.environment = {{"KELDRANE_PRINTER", printer.path()}}, .limits = {{RLIMIT_FSIZE, 0}}});
+  ASSERT_TRUE(waitForMenu(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy on
+  session.settle();
+  session.send("7\r");
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt)) << "ended by the limit";
+  EXPECT_EQ(printer.contents(), "");
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+  expectTerminalHandedBack(session);
+}
+
 TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
   // Late answers to another program's colour and version queries.
   TerminalSession session;
