@@ -272,6 +272,11 @@ bool waitForVoltagePrompt(TerminalSession& session) {
   return shown;
 }
 
+// The program runs through an emulator for another CPU.
+bool underEmulator() {
+  return ProgramCommand().shellText() != shellQuoted(programPath());
+}
+
 // Every signal whose default action ends the process and that a handler can
 // catch, the real-time ones included.
 std::vector<int> endingSignals() {
@@ -287,6 +292,9 @@ class HostEdgesEndingSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostEdgesEndingSignal, HandsTheTerminalBackAndEndsWithTheSignalsStatus) {
   const int number = GetParam();
+  if (number >= SIGRTMIN && underEmulator()) {
+    GTEST_SKIP() << "a user-mode emulator numbers the real-time signals its own way";
+  }
   for (bool inEntry : {false, true}) {
     SCOPED_TRACE(inEntry ? "in an entry" : "in the menu");
     TerminalSession session({.answerKittyQuery = true});
@@ -450,9 +458,8 @@ TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
-  if (ProgramCommand().shellText() != shellQuoted(programPath())) {
+  if (underEmulator())
     GTEST_SKIP() << "the emulator needs more address space than the limit leaves";
-  }
   // The least address space in which the program shows its menu: a little
   // more memory anywhere after that runs out.
   std::optional<TerminalSession> session;
