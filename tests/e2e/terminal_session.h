@@ -66,6 +66,12 @@ enum class SessionJob {
   // the terminal back with its own modes, waits a moment and gives it back
   // with a continue to the whole job, as "fg" does.
   underShell,
+  // As a shell runs a job in the foreground: a process group of its own that
+  // the terminal serves, beside the shell's, so that a stop really stops it
+  // (a session leader's own group is orphaned, and the kernel discards its
+  // stops). signal() goes to the terminal's foreground group, as the
+  // terminal's own signals do.
+  shellForeground,
 };
 
 struct SessionOptions {
@@ -162,6 +168,7 @@ class TerminalSession {
   termios modesAtStart_{};
   std::string raw_;
   bool answerKittyQuery_ = false;
+  bool shellForeground_ = false;
   std::size_t kittyQueryScan_ = 0;  // raw_ before this offset holds no unanswered query
 };
 
