@@ -26,21 +26,34 @@ set(KELDRANE_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KELDRANE_DIRECTORY_PERMISSIONS})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KELDRANE_DIRECTORY_PERMISSIONS})
-# CPack makes some staging directories itself, under the umask.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianDirectoryModes.cmake)
+# CPack makes some staging directories itself, under the umask; the same
+# script strips the compiler's notes from the binary, as Debian's tools do.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStaging.cmake)
+set(CPACK_KELDRANE_STRIP ${CMAKE_STRIP})
+# The package's time stamps.
+keldrane_source_date_epoch(${PROJECT_SOURCE_DIR}/CHANGELOG.md CPACK_KELDRANE_SOURCE_DATE_EPOCH)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebianPackageTime.cmake)
 
 # The copyright file and the changelog are Debian's forms of LICENSE and
 # CHANGELOG.md: only the package carries them (component "debian").
-set(debian_dir ${CMAKE_BINARY_DIR}/debian)
-set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
-keldrane_debian_copyright(${CMAKE_SOURCE_DIR}/LICENSE "${KELDRANE_MAINTAINER}"
+set(debian_dir ${PROJECT_BINARY_DIR}/debian)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+keldrane_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE "${KELDRANE_MAINTAINER}"
   ${debian_dir}/copyright)
-keldrane_debian_changelog(${CMAKE_SOURCE_DIR}/CHANGELOG.md "${KELDRANE_MAINTAINER}"
+keldrane_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md "${KELDRANE_MAINTAINER}"
   ${debian_dir}/changelog)
+# gzip -n stores no name and no time: the same text gives the same bytes.
 execute_process(COMMAND ${KELDRANE_GZIP} -9n -c ${debian_dir}/changelog
   OUTPUT_FILE ${debian_dir}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
-install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz
+# A Debian package keeps its documents compressed.
+set(readme_gz ${debian_dir}/README.md.gz)
+add_custom_command(OUTPUT ${readme_gz}
+  COMMAND ${KELDRANE_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/README.md > ${readme_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  COMMENT "Compressing the README for the package")
+add_custom_target(keldrane_readme_gz ALL DEPENDS ${readme_gz})
+install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz ${readme_gz}
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
@@ -50,16 +63,20 @@ set(CPACK_PACKAGE_VENDOR "the KELDRANE authors")
 set(CPACK_PACKAGE_CONTACT "${KELDRANE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The program, its page and README (the default component) and the Debian
-# files; the plain LICENSE stays out, its text is in the copyright file.
+# The program, its page and completion (the default component) and the
+# Debian files; the plain LICENSE and README stay out, the copyright file has
+# the licence's text and the README comes compressed.
 set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${CMAKE_BINARY_DIR};keldrane;Unspecified;/"
-  "${CMAKE_BINARY_DIR};keldrane;debian;/")
+  "${PROJECT_BINARY_DIR};keldrane;Unspecified;/"
+  "${PROJECT_BINARY_DIR};keldrane;debian;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELDRANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+if(KELDRANE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELDRANE_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(KELDRANE_DEB_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KELDRANE_DEB_ARCHITECTURE})

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "posix/output_stream.h"
 #include "posix/standard_streams.h"
@@ -12,11 +13,10 @@ namespace {
 
 constexpr std::string_view kUsageLine = "Usage: keldrane [-h | --help | -V | --version]\n";
 
-CommandLineRequest requestOf(std::string_view argument) {
-  if (argument == "--help" || argument == "-h") return CommandLineRequest::showHelp;
-  if (argument == "--version" || argument == "-V") return CommandLineRequest::showVersion;
-  return CommandLineRequest::refuse;
-}
+constexpr CommandLineOption kOptions[] = {
+    {'h', "help", CommandLineRequest::showHelp},
+    {'V', "version", CommandLineRequest::showVersion},
+};
 
 void appendEscaped(std::string& out, unsigned char byte) {
   char escape[8];
@@ -45,6 +45,65 @@ std::string escapedForTerminal(std::string_view argument) {
   return out;
 }
 
+std::string quoted(std::string_view argument) {
+  std::string text = "'";
+  text += escapedForTerminal(argument);
+  text += '\'';
+  return text;
+}
+
+// One argument read as options: the first request it makes, or what is wrong.
+struct OptionReading {
+  std::optional<CommandLineRequest> request;
+  std::string error;
+};
+
+OptionReading refused(std::string error) {
+  return {std::nullopt, std::move(error)};
+}
+
+// "--name" or "--name=value": the exact name, else the one option that the
+// name begins; no option takes a value.
+OptionReading readLongOption(std::string_view argument,
+                             std::span<const CommandLineOption> options) {
+  std::string_view name = argument.substr(2, argument.find('=') - 2);
+  std::vector<const CommandLineOption*> candidates;
+  for (const CommandLineOption& option : options) {
+    if (option.name == name) {
+      candidates = {&option};
+      break;
+    }
+    if (option.name.starts_with(name)) candidates.push_back(&option);
+  }
+  if (name.empty()) candidates.clear();
+  if (candidates.empty()) return refused("unknown option " + quoted(argument));
+  if (candidates.size() > 1) {
+    std::string error = "option " + quoted(argument) + " is ambiguous; possibilities:";
+    for (const CommandLineOption* candidate : candidates) {
+      error += " '--" + std::string(candidate->name) + "'";
+    }
+    return refused(error);
+  }
+  if (name.size() + 2 < argument.size()) {
+    return refused("option '--" + std::string(candidates.front()->name) + "' takes no argument");
+  }
+  return {candidates.front()->request, ""};
+}
+
+// "-abc": each letter an option of its own.
+OptionReading readLetters(std::string_view argument, std::span<const CommandLineOption> options) {
+  OptionReading reading;
+  for (char letter : argument.substr(1)) {
+    const CommandLineOption* found = nullptr;
+    for (const CommandLineOption& option : options) {
+      if (option.letter == letter) found = &option;
+    }
+    if (found == nullptr) return refused("unknown option " + quoted(std::string{'-', letter}));
+    if (!reading.request) reading.request = found->request;
+  }
+  return reading;
+}
+
 // A text that cannot be written is a failure of its own, as with any tool
 // whose output is lost: a message on standard error and status 1.
 int writeOrReport(int out, int err, const std::string& text) {
@@ -52,17 +111,46 @@ int writeOrReport(int out, int err, const std::string& text) {
   return reportWriteError(err, errno);
 }
 
+std::string bugReportText() {
+  constexpr std::string_view what =
+      "the output of 'keldrane --version', the keys you typed (or the\n"
+      "script you ran), what the screen showed and what you expected.\n";
+  if (std::string_view(kHomepage).empty()) {
+    return "To report a bug, send whoever provided this copy of keldrane\n" + std::string(what);
+  }
+  return "Report bugs at <" + std::string(kHomepage) + "> with\n" + std::string(what);
+}
+
 }  // namespace
 
-CommandLine parseCommandLine(std::span<const char* const> arguments) {
+std::span<const CommandLineOption> commandLineOptions() {
+  return kOptions;
+}
+
+CommandLine parseCommandLine(std::span<const char* const> arguments,
+                             std::span<const CommandLineOption> options) {
   CommandLine line;
-  for (const char* argument : arguments) {
-    CommandLineRequest request = requestOf(argument);
-    if (request == CommandLineRequest::refuse) {
-      return CommandLine{request, argument};
+  std::optional<std::string_view> firstOperand;
+  bool optionsEnded = false;
+  for (std::string_view argument : arguments) {
+    // "" and "-" are operands, as is everything after "--".
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      if (!firstOperand) firstOperand = argument;
+      continue;
     }
-    if (line.request == CommandLineRequest::runCalculator) line.request = request;
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    OptionReading reading =
+        argument[1] == '-' ? readLongOption(argument, options) : readLetters(argument, options);
+    if (!reading.error.empty()) return {CommandLineRequest::refuse, reading.error};
+    if (line.request == CommandLineRequest::runCalculator && reading.request) {
+      line.request = *reading.request;
+    }
   }
+  if (firstOperand)
+    return {CommandLineRequest::refuse, "unexpected argument " + quoted(*firstOperand)};
   return line;
 }
 
@@ -80,16 +168,21 @@ std::string helpText() {
          "  -h, --help     show this text and exit\n"
          "  -V, --version  show the version and exit\n"
          "\n"
-         "The keys, the environment and scripted use are described in keldrane(1).\n";
+         "The keys, the environment and scripted use are described in keldrane(1).\n"
+         "\n" +
+         bugReportText();
 }
 
 std::string versionText() {
-  return std::string("keldrane ") + kProgramVersion + "\n";
+  return std::string("keldrane ") + kProgramVersion + "\n" + kCopyrightLine +
+         "\n"
+         "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::string refusalText(std::string_view argument) {
-  return "keldrane: unknown option '" + escapedForTerminal(argument) + "'\n" +
-         std::string(kUsageLine);
+std::string refusalText(std::string_view refusal) {
+  return "keldrane: " + std::string(refusal) + "\n" + std::string(kUsageLine);
 }
 
 std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) {
@@ -102,7 +195,7 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
       return writeOrReport(out, err, versionText());
     case CommandLineRequest::refuse:
       // Standard error failing too leaves the status to tell.
-      [[maybe_unused]] bool told = writeAll(err, refusalText(line.refusedArgument));
+      [[maybe_unused]] bool told = writeAll(err, refusalText(line.refusal));
       return kUsageStatus;
   }
   return std::nullopt;

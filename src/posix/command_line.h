@@ -12,20 +12,36 @@ enum class CommandLineRequest { runCalculator, showHelp, showVersion, refuse };
 
 struct CommandLine {
   CommandLineRequest request = CommandLineRequest::runCalculator;
-  std::string refusedArgument;  // the first argument not understood, for refuse
+  std::string refusal;  // for refuse: what was wrong, as the first line of the message
 };
 
-// Reads the arguments after the program name. An argument not understood
-// anywhere refuses the whole line; otherwise the first of help and version wins.
-CommandLine parseCommandLine(std::span<const char* const> arguments);
+// One option: its letter, its long name, and what it asks for.
+struct CommandLineOption {
+  char letter;
+  std::string_view name;
+  CommandLineRequest request;
+};
 
-// The usage text of --help, and the line of --version.
+// The program's options: -h, --help and -V, --version.
+std::span<const CommandLineOption> commandLineOptions();
+
+// Reads the arguments after the program name by the usual rules of Linux
+// tools: "--" ends the options, letters combine ("-hV"), a long name may be
+// cut short while it names one option, and options and operands may come in
+// any order. Anything wrong refuses the whole line (the first option error,
+// else the first operand, since the program takes none); otherwise the first
+// of the options asked for wins.
+CommandLine parseCommandLine(std::span<const char* const> arguments,
+                             std::span<const CommandLineOption> options = commandLineOptions());
+
+// The usage text of --help, which ends with how to report a bug, and the
+// lines of --version: name and version, copyright and licence.
 std::string helpText();
 std::string versionText();
 
-// The two lines written to standard error for an argument not understood;
-// control bytes of the argument are shown escaped, so none reaches a terminal.
-std::string refusalText(std::string_view argument);
+// The message for a refusal: its line, then the usage line. Arguments quoted
+// in the line have their control bytes shown escaped, so none reaches a terminal.
+std::string refusalText(std::string_view refusal);
 
 // Exit statuses of the command line.
 inline constexpr int kUsageStatus = 2;

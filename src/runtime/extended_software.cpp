@@ -270,6 +270,8 @@ SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b) {
     if (sum == 0) return signedZero(false);
   }
   const int top = 127 - leadingZeros128(sum);
+  // sum is not zero: zero operands returned above, and so did a zero difference.
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
   return roundToExtended(x.negative, x.exponent - 126 + top, sum << (127 - top), sticky);
 }
 

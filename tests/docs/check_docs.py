@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks the manual page and the README: the page is clean under groff's
-and mandoc's warnings, and the two name the same keys, host keys, options and
-exit statuses, and the project's version.
+and mandoc's warnings, has its sections in the conventional order, and the
+two name the same keys, host keys, options and exit statuses, the same
+scripted examples, and the project's version; the options are also those
+that the program's --help lists and that the bash completion offers.
 
-Usage: check_docs.py SOURCE_DIR VERSION
+Usage: check_docs.py SOURCE_DIR VERSION PROGRAM
 Exits 77 (skipped) when groff or mandoc is not installed."""
 import re
 import shutil
@@ -11,7 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-source, version = Path(sys.argv[1]), sys.argv[2]
+source, version, program = Path(sys.argv[1]), sys.argv[2], sys.argv[3]
 page_path = source / "man" / "keldrane.1"
 page = page_path.read_text()
 readme = (source / "README.md").read_text()
@@ -22,7 +24,7 @@ for tool, package in (("groff", "groff-base"), ("mandoc", "mandoc")):
         print(f"{tool} is not installed (Debian package {package}): skipped")
         sys.exit(77)
 for command in (["groff", "-man", "-ww", "-z", str(page_path)],
-                ["mandoc", "-T", "lint", str(page_path)]):
+                ["mandoc", "-T", "lint", "-W", "all", str(page_path)]):
     run = subprocess.run(command, capture_output=True, text=True)
     if run.returncode != 0 or run.stdout or run.stderr:
         failures.append(f"{' '.join(command)}:\n{run.stdout}{run.stderr}")
@@ -105,6 +107,63 @@ readme_options = names(column(tables(readme_section("Options"))[0], 0)) - {"(non
 if man_options != readme_options:
     failures.append(f"options differ: manual page {sorted(man_options)}, "
                     f"README {sorted(readme_options)}")
+
+# The program's own options, as --help lists them, and the completion's words.
+help_text = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
+help_options = set(re.findall(r"^  (-\w), (--[\w-]+) ", help_text, re.M))
+help_options = {name for pair in help_options for name in pair}
+if man_options != help_options:
+    failures.append(f"options differ: manual page {sorted(man_options)}, "
+                    f"--help {sorted(help_options)}")
+completion_path = source / "completion" / "keldrane"
+completion = completion_path.read_text() if completion_path.exists() else ""
+words = re.search(r"compgen -W '([^']*)'", completion)
+completion_words = set(words.group(1).split()) if words else set()
+if completion_words != help_options:
+    failures.append(f"options differ: completion {sorted(completion_words)}, "
+                    f"--help {sorted(help_options)}")
+
+# The conventional sections in man-pages(7) order; the page's own sections
+# (CALCULATIONS, KEYS, ...) may stand between them.
+conventional = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
+                "FILES", "NOTES", "BUGS", "EXAMPLES", "AUTHORS", "REPORTING BUGS", "COPYRIGHT",
+                "SEE ALSO"]
+present = [name for name in re.findall(r"^\.SH (.*)$", page, re.M) if name in conventional]
+if present != conventional:
+    failures.append(f"conventional sections {present}, expected {conventional}")
+
+
+def readme_examples():
+    """Each scripted example of the README: the command and its output lines."""
+    block = re.search(r"^After the install above.*?^```sh\n(.*?)^```", readme, re.M | re.S)
+    examples = []
+    for group in block.group(1).split("\n\n"):
+        lines = group.splitlines()
+        commands = [i for i, line in enumerate(lines) if line.startswith("printf ")]
+        if commands:
+            at = commands[0]
+            examples.append([lines[at]] + [line[2:] for line in lines[at + 1:]])
+    return examples
+
+
+def man_examples():
+    """Each example of EXAMPLES: the command after "$ " and its output lines."""
+    block = re.search(r"^\.EX\n(.*?)^\.EE", man_section("EXAMPLES"), re.M | re.S)
+    examples = []
+    for line in (block.group(1) if block else "").splitlines():
+        line = line.replace("\\(aq", "'").replace("\\e", "\\").replace("\\-", "-")
+        if line.startswith("$ "):
+            examples.append([line[2:]])
+        elif examples:
+            examples[-1].append(line)
+    return examples
+
+
+if readme_examples() != man_examples():
+    failures.append(f"scripted examples differ: README {readme_examples()}, "
+                    f"manual page {man_examples()}")
+if not man_examples():
+    failures.append("the manual page has no scripted example")
 
 if not re.search(rf'^\.TH KELDRANE 1 \S+ "keldrane {re.escape(version)}"', page, re.M):
     failures.append(f"the manual page's .TH does not name version {version}")

@@ -85,8 +85,9 @@ TEST_F(Installed, PutsEachFileInItsPlace) {
   struct stat info {};
   ASSERT_EQ(stat(binary().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0111, 0111u) << "the program is executable by everyone";
-  for (const char* file : {"share/man/man1/keldrane.1.gz", "share/doc/keldrane/README.md",
-                           "share/doc/keldrane/LICENSE"}) {
+  for (const char* file :
+       {"share/man/man1/keldrane.1.gz", "share/doc/keldrane/README.md",
+        "share/doc/keldrane/LICENSE", "share/bash-completion/completions/keldrane"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
   }
   EXPECT_EQ(readFile(prefix_ / "share/doc/keldrane/LICENSE"),
@@ -155,6 +156,36 @@ TEST_F(Installed, AHelpTextThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// What the installed completion offers for the words typed so far (the last
+// one being completed), one candidate a line.
+TEST_F(Installed, TheBashCompletionOffersTheOptions) {
+  const fs::path completion = prefix_ / "share/bash-completion/completions/keldrane";
+  struct Case {
+    std::string words;
+    std::string offered;
+  };
+  const std::vector<Case> cases = {
+      {"keldrane ''", "-h\n--help\n-V\n--version\n"},
+      {"keldrane --v", "--version\n"},
+      {"keldrane -", "-h\n--help\n-V\n--version\n"},
+      {"keldrane -h --h", "--help\n"},
+      {"keldrane -- ''", ""},
+      {"keldrane energy ''", ""},
+      {"keldrane x", ""},
+  };
+  for (const Case& c : cases) {
+    CommandRun offered =
+        run("bash -c " + shellQuoted("source " + shellQuoted(completion.string()) +
+                                     " && complete -p keldrane >/dev/null && "
+                                     "COMP_WORDS=(" +
+                                     c.words +
+                                     ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _keldrane && "
+                                     "printf '%s\\n' \"${COMPREPLY[@]}\" | grep -v '^$' || true"));
+    EXPECT_EQ(offered.err, "") << c.words;
+    EXPECT_EQ(offered.out, c.offered) << c.words;
+  }
+}
+
 // Each calculation's example in the manual page: the menu key of a ".TP"
 // item and the ".EX" block after it, prompts with their entries and the result.
 struct PageExample {
@@ -220,8 +251,8 @@ struct OptionCase {
 
 constexpr const char* kUsageLine = "Usage: keldrane [-h | --help | -V | --version]";
 
-std::string helpTextOf(const std::string& binary) {
-  std::string command = shellQuoted(binary) + " --help";
+std::string textOf(const std::string& binary, const char* option) {
+  std::string command = shellQuoted(binary) + " " + option;
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   char buffer[512];
@@ -238,9 +269,11 @@ std::string asTerminalShowsIt(const std::string& text) {
 }
 
 TEST_F(Installed, OptionsAnswerWithoutTouchingTheTerminal) {
-  std::string help = helpTextOf(binary());
+  std::string help = textOf(binary(), "--help");
   ASSERT_TRUE(help.starts_with(std::string(kUsageLine) + "\n")) << help;
-  const std::string version = std::string("keldrane ") + KELDRANE_VERSION + "\n";
+  std::string version = textOf(binary(), "--version");
+  ASSERT_TRUE(version.starts_with(std::string("keldrane ") + KELDRANE_VERSION + "\nCopyright"))
+      << version;
   const std::string refused = std::string("\n") + kUsageLine + "\n";
   const std::vector<OptionCase> cases = {
       {{"--help"}, help, "", 0},
@@ -248,11 +281,16 @@ TEST_F(Installed, OptionsAnswerWithoutTouchingTheTerminal) {
       {{"--version"}, version, "", 0},
       {{"-V"}, version, "", 0},
       {{"--version", "--help"}, version, "", 0},
+      {{"-hV"}, help, "", 0},
+      {{"--vers"}, version, "", 0},
       {{"--bogus"}, "", "keldrane: unknown option '--bogus'" + refused, 2},
       {{"-x"}, "", "keldrane: unknown option '-x'" + refused, 2},
-      {{"energy"}, "", "keldrane: unknown option 'energy'" + refused, 2},
+      {{"-hx"}, "", "keldrane: unknown option '-x'" + refused, 2},
+      {{"--help=all"}, "", "keldrane: option '--help' takes no argument" + refused, 2},
+      {{"energy"}, "", "keldrane: unexpected argument 'energy'" + refused, 2},
+      {{"--", "-h"}, "", "keldrane: unexpected argument '-h'" + refused, 2},
       {{"--help", "--bogus"}, "", "keldrane: unknown option '--bogus'" + refused, 2},
-      {{"\x1b[2J"}, "", "keldrane: unknown option '\\x1B[2J'" + refused, 2},
+      {{"\x1b[2J"}, "", "keldrane: unexpected argument '\\x1B[2J'" + refused, 2},
   };
   for (const OptionCase& option : cases) {
     std::string label = option.arguments.front();

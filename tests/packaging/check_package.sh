@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of keldrane: its control fields, where its
-# files are and with what modes, lintian (no error), and the extracted binary
-# on a scripted calculation. For a package of another CPU the EMULATOR words
+# files are and with what modes, lintian (no tag at all, pedantic ones
+# included), the hardening of the extracted binary, and the binary on a
+# scripted calculation. For a package of another CPU the EMULATOR words
 # (qemu-aarch64-static -L /usr/aarch64-linux-gnu, say) run the binary.
 #
 # Usage: check_package.sh PACKAGE.deb VERSION [EMULATOR...]
@@ -37,20 +38,27 @@ expect_entry -rwxr-xr-x usr/bin/keldrane
 expect_entry -rw-r--r-- usr/share/man/man1/keldrane.1.gz
 expect_entry -rw-r--r-- usr/share/doc/keldrane/copyright
 expect_entry -rw-r--r-- usr/share/doc/keldrane/changelog.gz
-expect_entry -rw-r--r-- usr/share/doc/keldrane/README.md
+expect_entry -rw-r--r-- usr/share/doc/keldrane/README.md.gz
+expect_entry -rw-r--r-- usr/share/bash-completion/completions/keldrane
 while read -r mode _ _ _ _ path; do
   [[ "$mode" == d* && "$mode" != drwxr-xr-x ]] && fail "directory $path has mode $mode"
 done <<<"$contents"
 
-lintian_output="$(lintian "$deb" 2>&1)"
+lintian_output="$(lintian -I --pedantic "$deb" 2>&1)"
 echo "lintian: ${lintian_output:-nothing}"
-grep -q '^E: ' <<<"$lintian_output" && fail "lintian reports errors"
+grep -Eq '^[EWIPX]: ' <<<"$lintian_output" && fail "lintian reports tags"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch"
 binary="$scratch/usr/bin/keldrane"
 file "$binary" | grep -q ', stripped' || fail "binary not stripped: $(file -b "$binary")"
+readelf -S "$binary" | grep -q ' \.comment ' && fail "binary keeps its .comment section"
+# Every protection of Debian 12's flags. Control-flow protection needs the C
+# library's start files marked for it, which Debian 12's are not.
+if [[ "$(field Architecture)" == "$(dpkg --print-architecture)" ]]; then
+  hardening-check --nocfprotection "$binary" >&2 || fail "hardening-check"
+fi
 # The binary is of the package's architecture, and its Depends are what
 # dpkg-shlibdeps finds for it in that architecture's libraries.
 case "$(field Architecture)" in
@@ -70,7 +78,7 @@ zcat "$scratch/usr/share/doc/keldrane/changelog.gz" | head -1 |
   grep -q "^keldrane ($version) " || fail "changelog does not start with $version"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$scratch/usr/share/doc/keldrane/copyright" || fail "copyright not in Debian's format"
-[[ "$("${emulator[@]}" "$binary" --version)" == "keldrane $version" ]] ||
+[[ "$("${emulator[@]}" "$binary" --version | head -1)" == "keldrane $version" ]] ||
   fail "--version of the extracted binary"
 result="$(printf '81\r60\r 0' | "${emulator[@]}" "$binary" | tr -d '\r' | grep -a OHMS)" || true
 [[ "$result" == "REACTANCE IN OHMS       = 2652.661  HIT ANY KEY TO CONTINUE... " ]] ||

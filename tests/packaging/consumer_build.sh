@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Another project builds keldrane's libraries into its own, once with
+# add_subdirectory and once with FetchContent from a local git repository of
+# the same sources: the configure needs nothing of the other project's top
+# folder, C++20 comes with the libraries, the consumer's program prints
+# formatted numbers, and keldrane adds no install rule or package settings of
+# its own to the consumer's.
+#
+# Usage: consumer_build.sh SOURCE_DIR CMAKE SCRATCH_DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$1"
+cmake="$(command -v "$2")"
+scratch="$3"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# The sources as committed would miss a change not yet committed: the git
+# repository is made from the tree as it is.
+repository="$scratch/keldrane.git"
+mkdir "$repository"
+tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$repository" -xf -
+git -C "$repository" init -q
+git -C "$repository" add -A
+git -C "$repository" -c user.name=test -c user.email=test@localhost commit -qm sources
+tag="$(git -C "$repository" rev-parse HEAD)"
+
+expected='[ .5]
+[ 2652.661]
+[ 1.591596E+17]
+[-40]'
+failures=0
+for way in add_subdirectory FetchContent; do
+  build="$scratch/$way"
+  if [[ "$way" == FetchContent ]]; then
+    settings=(-DKELDRANE_FETCH="file://$repository" -DKELDRANE_FETCH_TAG="$tag")
+  else
+    settings=(-DKELDRANE_SOURCE="$repository")
+  fi
+  if ! "$cmake" -S "$here/consumer" -B "$build" -DCMAKE_BUILD_TYPE=Release "${settings[@]}" \
+      >"$build.log" 2>&1 ||
+     ! "$cmake" --build "$build" -j2 --target consumer >>"$build.log" 2>&1; then
+    echo "FAIL: $way: the consumer does not build:" >&2
+    tail -30 "$build.log" >&2
+    failures=$((failures + 1))
+    continue
+  fi
+  output="$("$build/consumer")"
+  [[ "$output" == "$expected" ]] || { echo "FAIL: $way: printed $output" >&2; failures=$((failures + 1)); }
+  grep -q 'CPACK_PACKAGE_NAME "consumer"' "$build/CPackConfig.cmake" ||
+    { echo "FAIL: $way: the consumer's package settings were replaced" >&2; failures=$((failures + 1)); }
+  "$cmake" --install "$build" --prefix "$scratch/$way-prefix" >/dev/null
+  installed="$(cd "$scratch/$way-prefix" && find . -type f | sort)"
+  [[ "$installed" == "./bin/consumer" ]] ||
+    { echo "FAIL: $way: installs $installed" >&2; failures=$((failures + 1)); }
+done
+[[ $failures -eq 0 ]] && echo "add_subdirectory and FetchContent: ok"
+exit "$failures"
