@@ -28,6 +28,16 @@ void appendMove(std::string& out, int row, int column) {
   out += 'H';
 }
 
+// Whether the screen shows no glyph at all, as after the final clear.
+bool showsNothing(const TextScreen& screen) {
+  for (int row = 1; row <= TextScreen::kHeight; ++row) {
+    for (const Cell& cell : screen.rowCells(row)) {
+      if (cell.character != 0 && cell.character != ' ') return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void TerminalPainter::setVisibleSize(int rows, int columns) {
@@ -115,7 +125,7 @@ void TerminalPainter::paint(const TextScreen& screen) {
       forgetShown();
       fullRedrawDue_ = false;
     }
-    appendBells(out);
+    appendBell(out);
     send(out);
     return;
   }
@@ -151,12 +161,13 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
-  appendBells(out);
+  appendBell(out);
   send(out);
 }
 
-void TerminalPainter::appendBells(std::string& out) {
-  for (; bellsDue_ > 0; --bellsDue_) out += kBell;
+void TerminalPainter::appendBell(std::string& out) {
+  if (bellDue_) out += kBell;
+  bellDue_ = false;
 }
 
 void TerminalPainter::forgetShown() {
@@ -173,11 +184,11 @@ void TerminalPainter::send(const std::string& bytes) {
 }
 
 void TerminalPainter::ringBell() {
-  bellsDue_ += 1;
+  bellDue_ = true;
 }
 
-Terminal::Terminal(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd), painter_(*this) {}
+Terminal::Terminal(int inputFd, int outputFd, bool keysHere)
+    : inputFd_(inputFd), outputFd_(outputFd), keysHere_(keysHere), painter_(*this) {}
 
 Terminal::~Terminal() {
   handBack();
@@ -197,8 +208,9 @@ void Terminal::takeOver() {
     // We send our own CR LF; no output translation.
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
-    // No echo, no line buffering, no signals, no extended input processing.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    // No echo, no line buffering, no extended input processing; no signals
+    // from keys that are read as keys.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | (keysHere_ ? ISIG : 0));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // In a background process group this stops the program until it is
@@ -220,6 +232,9 @@ void Terminal::handBack() {
   TerminalSignals::Block block;
   std::string cursor;
   if (screen_ != nullptr) {
+    // An empty screen is cleared again after the attributes are reset, so that
+    // a light terminal is left in its own colours, not the program's black.
+    if (showsNothing(*screen_)) cursor += kClearAll;
     CursorPosition position = screen_->cursorPosition();
     appendMove(cursor, std::min(position.row, TextScreen::kHeight),
                std::min(position.column, TextScreen::kWidth));

@@ -28,7 +28,8 @@ class TerminalPainter {
 
   // Brings the terminal up to the model; everything when a full redraw is due.
   void paint(const TextScreen& screen);
-  // The bell sounds with the next paint, in the same write.
+  // The bell sounds with the next paint, in the same write; the bells of one
+  // paint (a paste refused key by key, a held key) sound once.
   void ringBell();
   // The next paint redraws every cell (after a resize or a resume).
   void invalidate() { fullRedrawDue_ = true; }
@@ -48,7 +49,7 @@ class TerminalPainter {
   void appendAttribute(std::string& out, std::uint8_t attribute);
   void appendCursor(std::string& out, const CursorView& view);
   void appendTooSmallNotice(std::string& out);
-  void appendBells(std::string& out);
+  void appendBell(std::string& out);
   // Only a terminal exactly as wide as the screen wraps from its last column
   // to column 1 of the row below.
   bool autowrapUsable() const { return visibleColumns_ == TextScreen::kWidth; }
@@ -70,7 +71,7 @@ class TerminalPainter {
   int visibleColumns_ = TextScreen::kWidth;
   std::size_t bytesWritten_ = 0;
   std::size_t writesMade_ = 0;
-  std::size_t bellsDue_ = 0;
+  bool bellDue_ = false;
   std::size_t cellsWritten_ = 0;
 };
 
@@ -78,7 +79,10 @@ class TerminalPainter {
 // hand-back at every end.
 class Terminal final : public ScreenListener, private ByteSink {
  public:
-  Terminal(int inputFd, int outputFd);
+  // keysHere: the keys are read from this terminal. When they come from a
+  // redirected standard input instead, the terminal keeps the keys that send
+  // signals (interrupt, quit, stop): they end and stop the run as for any program.
+  Terminal(int inputFd, int outputFd, bool keysHere = true);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -112,6 +116,7 @@ class Terminal final : public ScreenListener, private ByteSink {
 
   int inputFd_;
   int outputFd_;
+  bool keysHere_;
   termios saved_{};
   bool takenOver_ = false;
   std::uint8_t eraseByte_ = 0x7F;
