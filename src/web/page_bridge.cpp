@@ -22,25 +22,34 @@ int scriptSize(std::size_t size) {
 }  // namespace
 
 // The page keeps what the widget typed in its own queue: the script never calls
-// into the program while it is suspended, it only wakes it.
-EM_JS(void, keldraneWriteToWidget, (const char* bytes, int size),
-      { Module.keldraneHost.write(HEAPU8.slice(bytes, bytes + size)); });
+// into the program while it is suspended, it only wakes it. (The formatter
+// would take the script's operators apart.)
+// clang-format off
+EM_JS(void, keldraneWriteToWidget, (const char* bytes, int size), {
+  Module.keldraneHost.write(HEAPU8.slice(bytes, bytes + size));
+});
 EM_JS(int, keldraneTakeTyped, (char* buffer, int capacity), {
   const typed = Module.keldraneHost.takeTyped(capacity);
   HEAPU8.set(typed, buffer);
   return typed.length;
 });
-EM_JS(int, keldraneHasTyped, (), { return Module.keldraneHost.hasTyped() ? 1 : 0; });
-EM_ASYNC_JS(void, keldraneAwaitTyping, (int timeout),
-            { await Module.keldraneHost.awaitTyping(timeout); });
+EM_JS(int, keldraneHasTyped, (), {
+  return Module.keldraneHost.hasTyped() ? 1 : 0;
+});
+EM_ASYNC_JS(void, keldraneAwaitTyping, (int timeout), {
+  await Module.keldraneHost.awaitTyping(timeout);
+});
 EM_JS(int, keldraneQuerySettingSize, (const char* name), {
   const value = Module.keldraneHost.querySetting(UTF8ToString(name));
-  return value == = null ? -1 : lengthBytesUTF8(value);
+  return value === null ? -1 : lengthBytesUTF8(value);
 });
-EM_JS(void, keldraneQuerySettingInto, (const char* name, char* buffer, int capacity),
-      { stringToUTF8(Module.keldraneHost.querySetting(UTF8ToString(name)), buffer, capacity); });
-EM_JS(void, keldraneAppendPrinterText, (const char* text, int size),
-      { Module.keldraneHost.appendPrinterText(UTF8ToString(text, size)); });
+EM_JS(void, keldraneQuerySettingInto, (const char* name, char* buffer, int capacity), {
+  stringToUTF8(Module.keldraneHost.querySetting(UTF8ToString(name)), buffer, capacity);
+});
+EM_JS(void, keldraneAppendPrinterText, (const char* text, int size), {
+  Module.keldraneHost.appendPrinterText(UTF8ToString(text, size));
+});
+// clang-format on
 
 namespace keldrane::page {
 

@@ -19,6 +19,7 @@
   // that terminals lack are the kitty keyboard protocol's reports.
   const kHostKeys = {
     ctrlBreak: '\x1b\x02',
+    keyLabels: '\x14',  // Ctrl+T, which browsers keep for a new tab
     pause: '\x1b\x13',
     printerCopy: '\x1b\x10',
   };
@@ -82,6 +83,7 @@
   // A short tone for the bell, once the page may play sound (after a key).
   let audio = null;
   term.onBell(() => {
+    screenElement.dataset.bells = String(Number(screenElement.dataset.bells || 0) + 1);
     try {
       audio = audio || new AudioContext();
       const tone = audio.createOscillator();
@@ -118,6 +120,7 @@
   hostKeyButton('break-key', kHostKeys.ctrlBreak);
   hostKeyButton('pause-key', kHostKeys.pause);
   hostKeyButton('printer-key', kHostKeys.printerCopy);
+  hostKeyButton('labels-key', kHostKeys.keyLabels);
 
   const host = {
     write(bytes) { term.write(bytes); },
