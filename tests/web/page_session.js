@@ -7,8 +7,11 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 
 const kProjectRoot = path.resolve(__dirname, '..', '..');
-const kPageFile = path.resolve(
-    process.env.KELDRANE_WEB_PAGE || path.join(kProjectRoot, 'build', 'web', 'keldrane.html'));
+// The page under test: KELDRANE_WEB_PAGE, or what scripts/build-web writes.
+function pageFile() {
+  return path.resolve(
+      process.env.KELDRANE_WEB_PAGE || path.join(kProjectRoot, 'build', 'web', 'keldrane.html'));
+}
 const kColumns = 80;
 const kRows = 25;
 
@@ -100,8 +103,9 @@ function recordWidgetWrites() {
 }
 
 class PageSession {
-  // Opens the page, with a query string ("NO87=..."), at a window size.
-  static async open({query = '', viewport = {width: 1280, height: 720}} = {}) {
+  // Opens the page, with a query string ("NO87=..."), at a window size; a
+  // script to run before the page's own, or another file, for benchmarks.
+  static async open({query = '', viewport = {width: 1280, height: 720}, init, file} = {}) {
     const session = new PageSession();
     session.context = await (await browser()).newContext({viewport, acceptDownloads: true});
     session.page = await session.context.newPage();
@@ -117,7 +121,8 @@ class PageSession {
     });
     session.page.on('pageerror', (error) => session.problems.push(`page error: ${error.message}`));
     await session.page.addInitScript(recordWidgetWrites);
-    session.url = 'file://' + kPageFile + (query ? '?' + query : '');
+    if (init) await session.page.addInitScript(init);
+    session.url = 'file://' + (file || pageFile()) + (query ? '?' + query : '');
     await session.page.goto(session.url);
     return session;
   }
@@ -234,5 +239,4 @@ function cases(name) {
   return JSON.parse(fs.readFileSync(path.join(kProjectRoot, 'tests', 'e2e', 'cases', name)));
 }
 
-module.exports = {PageSession, closeBrowser, framedScreen, framedRow, put, cases, sleep,
-                  kPageFile};
+module.exports = {PageSession, closeBrowser, framedScreen, framedRow, put, cases, sleep, pageFile};

@@ -39,18 +39,21 @@
     theme: Object.assign({background: '#000000', foreground: '#aaaaaa', cursor: '#ffffff'},
                          kPalette),
   });
-  term.open(screenElement);
 
-  // The font grows or shrinks to fit the window; the cells stay 80 x 25.
+  // The font grows or shrinks to fit the window; the cells stay 80 x 25. The
+  // cells' size is nearly proportional to the font's: one measure finds the
+  // size, and a smaller step follows only where rounding made it overflow.
   function fitFont() {
     const cells = screenElement.querySelector('.xterm-screen');
     if (!cells || cells.offsetWidth === 0) return;
     const available = screenElement.getBoundingClientRect();
-    for (let tries = 0; tries < 3; ++tries) {
-      const scale = Math.min(available.width / cells.offsetWidth,
-                             available.height / cells.offsetHeight);
-      const size = Math.max(4, Math.floor(term.options.fontSize * scale * 4) / 4);
-      if (size === term.options.fontSize) break;
+    const scale = Math.min(available.width / cells.offsetWidth,
+                           available.height / cells.offsetHeight);
+    let size = Math.max(4, Math.floor(term.options.fontSize * scale * 4) / 4);
+    if (size !== term.options.fontSize) term.options.fontSize = size;
+    while (size > 4 && (cells.offsetWidth > available.width ||
+                        cells.offsetHeight > available.height)) {
+      size -= 0.25;
       term.options.fontSize = size;
     }
   }
@@ -173,8 +176,11 @@
     });
   }
 
+  // The module compiles while the widget opens and measures its font.
+  const programReady = createKeldrane({keldraneHost: host});
+  term.open(screenElement);
   fitFont();
-  createKeldrane({keldraneHost: host}).then((program) => {
+  programReady.then((program) => {
     restart.addEventListener('click', () => {
       term.reset();
       run(program);
