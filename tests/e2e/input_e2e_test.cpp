@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_tables.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -121,8 +122,8 @@ TEST_F(InputTest, BackspaceAtTheStartDeletesTheCharacterUnderTheCursor) {
 }
 
 struct Refusal {
-  const char* name;
-  const char* entry;
+  std::string name;
+  std::string entry;
   std::vector<std::string> messages;  // the rows written from row 12 on, before the prompt
 };
 
@@ -135,13 +136,13 @@ class RefusedEntry : public InputTest, public ::testing::WithParamInterface<Refu
 TEST_P(RefusedEntry, IsAnsweredBelowTheEntry) {
   const Refusal& refusal = GetParam();
   openEnergyScreen();
-  session.send(std::string(refusal.entry) + "\r");
+  session.send(refusal.entry + "\r");
   const int promptRow = 12 + static_cast<int>(refusal.messages.size());
   ASSERT_TRUE(session.waitForText(promptRow, 1, kVoltagePrompt, 10s)) << session.rawOutput();
   const int typingColumn = static_cast<int>(kVoltagePrompt.size()) + 1;
   ASSERT_TRUE(waitForCursor(promptRow, typingColumn));
 
-  const std::string entry = refusal.entry;
+  const std::string& entry = refusal.entry;
   EXPECT_EQ(session.textAt(10, 10, 40),
             kVoltagePrompt + entry + blanks(8 - static_cast<int>(entry.size())));
   EXPECT_EQ(session.rowText(11), "#" + blanks(78) + "#") << "nothing on the row below the entry";
@@ -162,13 +163,18 @@ TEST_P(RefusedEntry, IsAnsweredBelowTheEntry) {
       << session.rowText(14);
 }
 
-const Refusal kRefusals[] = {
-    {"NotANumber", "12abc", {"Redo from start"}},
-    {"BeyondTheSingleRange", "1E39", {"Overflow", "Redo from start"}},
-};
+// The refusals of the table in tests/e2e/cases/screens.json.
+std::vector<Refusal> refusals() {
+  std::vector<Refusal> found;
+  const nlohmann::json table = caseTable("screens.json");
+  for (const auto& item : table.at("refusals")) {
+    found.push_back({item.at("name"), item.at("entry"), item.at("messages")});
+  }
+  return found;
+}
 
-INSTANTIATE_TEST_SUITE_P(AtTheFirstPrompt, RefusedEntry, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AtTheFirstPrompt, RefusedEntry, ::testing::ValuesIn(refusals()),
+                         [](const auto& info) { return info.param.name; });
 
 struct BreakCase {
   const char* name;
