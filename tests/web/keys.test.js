@@ -219,3 +219,33 @@ test('the Pause key pauses and Ctrl+Pause breaks, where the browser passes them'
        assert.ok(await s.waitForText(11, 1, 'Hit any key to return to system'));
        assert.equal(await s.rowText(11), framedRow('Hit any key to return to system'));
      }));
+
+test('on a phone: a tap focuses the screen, and the on-screen keyboard types, erases and enters',
+     async () => {
+       const s = await PageSession.open({viewport: {width: 390, height: 844}, mobile: true});
+       try {
+         assert.ok(await s.waitForMenu());
+         // All 80 columns fit the narrow window.
+         const width = await s.page.evaluate(
+             () => document.querySelector('.xterm-screen').getBoundingClientRect().right);
+         assert.ok(width <= 390, `the screen ends at ${width} px`);
+         await s.page.evaluate(() => document.activeElement.blur());
+         await s.page.tap('#screen .xterm-screen');
+         // An on-screen keyboard's text comes as input, not as key presses.
+         await s.page.keyboard.insertText('4');
+         assert.ok(await s.waitForText(kPromptRow, 10, kVoltagePrompt));
+         await s.page.keyboard.insertText('1001');
+         await s.page.evaluate(() => {
+           const input = document.querySelector('.xterm-helper-textarea');
+           for (const inputType of ['deleteContentBackward', 'insertLineBreak']) {
+             input.dispatchEvent(new InputEvent('beforeinput', {inputType, bubbles: true,
+                                                               cancelable: true}));
+           }
+         });
+         assert.ok(await s.waitForText(12, 10, kCapacitancePrompt), await s.rowText(12));
+         assert.equal(await s.textAt(kPromptRow, kTypingColumn, 4), '100 ');
+         assert.deepEqual(s.problems, []);
+       } finally {
+         await s.close();
+       }
+     });

@@ -103,11 +103,14 @@ function recordWidgetWrites() {
 }
 
 class PageSession {
-  // Opens the page, with a query string ("NO87=..."), at a window size; a
+  // Opens the page, with a query string ("NO87=..."), at a window size, as a
+  // phone (touch, mobile viewport) or not; a
   // script to run before the page's own, or another file, for benchmarks.
-  static async open({query = '', viewport = {width: 1280, height: 720}, init, file} = {}) {
+  static async open({query = '', viewport = {width: 1280, height: 720}, mobile = false, init,
+                     file} = {}) {
     const session = new PageSession();
-    session.context = await (await browser()).newContext({viewport, acceptDownloads: true});
+    session.context = await (await browser()).newContext(
+        {viewport, acceptDownloads: true, isMobile: mobile, hasTouch: mobile});
     session.page = await session.context.newPage();
     session.requests = [];
     session.problems = [];

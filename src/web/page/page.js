@@ -179,6 +179,16 @@
   // The module compiles while the widget opens and measures its font.
   const programReady = createKeldrane({keldraneHost: host});
   term.open(screenElement);
+  // On-screen keyboards often send Backspace and Enter as edits of the hidden
+  // input rather than as key presses; the widget takes only typed text that way.
+  const kEditingInput = {deleteContentBackward: '\x7f', insertLineBreak: '\r',
+                         insertParagraph: '\r'};
+  term.textarea.addEventListener('beforeinput', (event) => {
+    const bytes = kEditingInput[event.inputType];
+    if (bytes === undefined) return;
+    event.preventDefault();
+    type(bytes);
+  });
   fitFont();
   programReady.then((program) => {
     restart.addEventListener('click', () => {
