@@ -1,7 +1,20 @@
 # GoogleTest and the warning set of test code, for the tests of the main build
 # and for the end-to-end tests built on their own (e2e/host).
-find_package(GTest QUIET)
-keldrane_require(GTest_FOUND libgtest-dev GoogleTest)
+if(EMSCRIPTEN)
+  # No GoogleTest library exists for the browser build: it is compiled here
+  # from the sources of Debian's googletest package.
+  set(KELDRANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  if(EXISTS ${KELDRANE_GTEST_SOURCE}/CMakeLists.txt)
+    set(KELDRANE_GTEST_SOURCE_FOUND ON)
+  endif()
+  keldrane_require(KELDRANE_GTEST_SOURCE_FOUND googletest GoogleTest)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${KELDRANE_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest QUIET)
+  keldrane_require(GTest_FOUND libgtest-dev GoogleTest)
+endif()
 include(GoogleTest)
 
 # Warnings for test code. GCC 12 reports std::string concatenation inlined at

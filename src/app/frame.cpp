@@ -17,10 +17,11 @@ constexpr Single kLastPass = 1.0f;
 // The pause after each row pair of the wipe, so the transition stays visible.
 constexpr std::chrono::milliseconds kWipePause{4};
 
-// The next value of a Single loop counter, stepped in Extended as every
-// assignment is.
-Single stepUp(Single counter) {
-  return storeSingle(ext(counter) + ext(1.0f));
+// Steps a Single loop counter by one, in Extended as every assignment is. In
+// place, so that no float passes a call that may throw (which, in the browser
+// build, would go through JavaScript).
+void stepUp(Single& counter) {
+  counter = storeSingle(ext(counter) + ext(1.0f));
 }
 bool withinLimit(Single counter, Single limit) {
   return compareValues(ext(counter), ext(limit)) <= 0;
@@ -38,7 +39,7 @@ void drawFrame(Console& console) {
   screen.printLine(line);
   screen.moveCursor(kFrameBottomRow, 1, 0);
   screen.printLine(line);
-  for (Single i = 1.0f; withinLimit(i, static_cast<Single>(kFrameBottomRow)); i = stepUp(i)) {
+  for (Single i = 1.0f; withinLimit(i, static_cast<Single>(kFrameBottomRow)); stepUp(i)) {
     screen.moveCursor(position(i), 1);
     screen.printText("#");
     screen.moveCursor(position(i), TextScreen::kWidth);
@@ -48,10 +49,10 @@ void drawFrame(Console& console) {
 
 void wipeScreen(Console& console) {
   TextScreen& screen = console.screen();
-  for (Single pass = kFillingPass; withinLimit(pass, kLastPass); pass = stepUp(pass)) {
+  for (Single pass = kFillingPass; withinLimit(pass, kLastPass); stepUp(pass)) {
     bool filling = compareValues(ext(pass), ext(kFillingPass)) == 0;
     Text line = TextScreen::repeatChar(TextScreen::kWidth, filling ? "*" : " ");
-    for (Single i = 1.0f; withinLimit(i, static_cast<Single>(kWipeRowPairs)); i = stepUp(i)) {
+    for (Single i = 1.0f; withinLimit(i, static_cast<Single>(kWipeRowPairs)); stepUp(i)) {
       screen.moveCursor(position(i), 1);
       screen.printText(line);
       screen.moveCursor(position(storeSingle(ext(kWipeMirror) - ext(i))), 1);

@@ -144,15 +144,6 @@ bool arithmeticSettingsInPlace() {
 }
 
 template <ExtendedFormat E>
-Single storeSingle(E value, std::source_location where) {
-  // One rounding, straight to 24 bits (or fewer for a subnormal); beyond the
-  // range it gives an infinity.
-  const Single stored = value.toSingle();
-  if (!std::isfinite(stored)) raiseOverflow(where);
-  return stored;
-}
-
-template <ExtendedFormat E>
 E powerOf(E base, E exponent, std::source_location where) {
   if (base.isNaN() || exponent.isNaN()) raiseOverflow(where);  // an invalid operation
   // -0 is taken as 0: its square is 0 like that of +0.
@@ -195,7 +186,6 @@ std::int16_t toInteger16(E value, std::source_location where) {
 
 // Both types are built wherever they exist, so that they can be compared.
 #define KELDRANE_ARITHMETIC_FOR(E)                                         \
-  template Single storeSingle(E, std::source_location);                    \
   template E powerOf(E, E, std::source_location);                          \
   template std::strong_ordering compareValues(E, E, std::source_location); \
   template std::int16_t toInteger16(E, std::source_location);

@@ -30,9 +30,17 @@ concept ExtendedFormat = std::is_same_v<E, SoftExtended>
 
 // Rounds once to binary32, ties to even. A magnitude beyond the largest finite
 // Single raises run-time error 6; values below the normal range become the
-// nearest subnormal or zero silently.
+// nearest subnormal or zero silently. Inline, so that its one call that may
+// throw carries no float: in the browser build such a call passes through
+// JavaScript, whose numbers would quieten a signalling NaN.
 template <ExtendedFormat E>
-Single storeSingle(E value, std::source_location where = std::source_location::current());
+Single storeSingle(E value, std::source_location where = std::source_location::current()) {
+  // One rounding, straight to 24 bits (or fewer for a subnormal); beyond the
+  // range it gives an infinity.
+  const Single stored = value.toSingle();
+  if (!std::isfinite(stored)) raiseRunTimeError(ErrorNumber::overflow, where);
+  return stored;
+}
 
 // A binary64 value stored by the same rule. A double is exact in Extended, so
 // its one rounding is the plain double-to-float conversion and nothing needs

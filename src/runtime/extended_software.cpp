@@ -217,11 +217,11 @@ bool normalProduct(SoftExtended a, SoftExtended b, SoftExtended& result) {
 
 }  // namespace
 
-Single SoftExtended::toSingle() const {
+Single SoftExtended::toSingle() const noexcept {
   return singleFromBits(static_cast<std::uint32_t>(roundToBinary(*this, {23, 127, 0xFF})));
 }
 
-double SoftExtended::toDouble() const {
+double SoftExtended::toDouble() const noexcept {
   return doubleFromBits(roundToBinary(*this, {52, 1023, 0x7FF}));
 }
 

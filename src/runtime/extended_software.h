@@ -43,8 +43,8 @@ class SoftExtended {
 
   // Rounded once to binary32 or binary64, ties to even; beyond the range the
   // result is an infinity, below the normal range a subnormal or zero.
-  Single toSingle() const;
-  double toDouble() const;
+  Single toSingle() const noexcept;
+  double toDouble() const noexcept;
 
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
   // Where long double is this same format, the two exchange bit patterns.

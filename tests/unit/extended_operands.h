@@ -34,7 +34,23 @@ class OperandSource {
   explicit OperandSource(std::uint64_t seed) : random_(seed) {}
 
   std::uint64_t next() { return random_(); }
-  int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  // An integer of [low, high] by Lemire's nearly divisionless method: the high
+  // word of a draw times the range, draws that would bias it refused. Written
+  // out rather than left to std::uniform_int_distribution, whose algorithm
+  // differs between C++ libraries; this one gives the draws the golden tables
+  // were made with.
+  int uniform(int low, int high) {
+    const auto range = static_cast<std::uint64_t>(high - low) + 1;
+    auto product = static_cast<unsigned __int128>(next()) * range;
+    if (static_cast<std::uint64_t>(product) < range) {
+      const std::uint64_t threshold = (0 - range) % range;
+      while (static_cast<std::uint64_t>(product) < threshold) {
+        product = static_cast<unsigned __int128>(next()) * range;
+      }
+    }
+    return low + static_cast<int>(product >> 64);
+  }
 
   // Each draw is its own statement, so that the sequence does not depend on
   // the compiler's order of evaluation.

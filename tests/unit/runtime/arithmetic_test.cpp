@@ -252,6 +252,12 @@ TEST_F(ArithmeticTest, PowerOfIsCloseToTheExactSquare) {
 }
 
 TEST_F(ArithmeticTest, PowerOfFractionalExponentsIsCloseToTheLibrary) {
+  // Some C libraries (the browser build's) compute the long double power in
+  // binary64, thousands of units of Extended away: no judge of this one.
+  const long double root = std::pow(2.0L, 0.5L);
+  if (root == static_cast<long double>(std::pow(2.0, 0.5))) {
+    GTEST_SKIP() << "this C library's long double power has the precision of a double";
+  }
   std::mt19937 random(7);
   std::uniform_real_distribution<double> bases(1e-6, 1e6);
   std::uniform_real_distribution<double> exponents(-10, 10);
