@@ -182,3 +182,32 @@ test('a blank NO87 writes nothing', () => withSession({query: 'NO87=%20%09'}, as
   const input = await s.widgetInput();
   assert.ok(input.startsWith('\x1b[?2004h\x1b[?2026h'), JSON.stringify(input.slice(0, 40)));
 }));
+
+// Where the widget's cells end, and whether anything beside them shows a
+// scrollbar or makes the page scroll.
+function layout() {
+  const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
+  const bars = [...document.querySelectorAll('#screen .scrollbar, #screen .xterm-viewport')]
+      .filter((bar) => getComputedStyle(bar).display !== 'none' && bar.offsetWidth > 0);
+  return {right: cells.right, bottom: cells.bottom, bars: bars.length,
+          rows: document.querySelectorAll('.xterm-rows > div').length,
+          scrolls: document.documentElement.scrollWidth > window.innerWidth ||
+                   document.documentElement.scrollHeight > window.innerHeight};
+}
+
+test('the font follows the window, the cells stay 80 x 25, and no scrollbar shows',
+     () => withSession({viewport: {width: 1280, height: 720}}, async (s) => {
+       assert.ok(await s.waitForMenu());
+       const wide = await s.page.evaluate(layout);
+       assert.deepEqual([wide.bars, wide.rows, wide.scrolls], [0, 25, false]);
+       assert.ok(wide.bottom <= 720 && wide.right <= 1280, JSON.stringify(wide));
+
+       await s.page.setViewportSize({width: 640, height: 400});
+       assert.ok(await s.waitUntil(async () => (await s.page.evaluate(layout)).right <= 640));
+       const narrow = await s.page.evaluate(layout);
+       assert.deepEqual([narrow.bars, narrow.rows, narrow.scrolls], [0, 25, false]);
+       assert.ok(narrow.bottom <= 400, JSON.stringify(narrow));
+       // The font grew back to use the space: more than half of the width.
+       assert.ok(narrow.right > 320, JSON.stringify(narrow));
+       await assertMenu(s);
+     }));
