@@ -166,14 +166,24 @@
     term.options.disableStdin = false;
     term.focus();
     program.ccall('keldraneRun', 'number', [], [], {async: true}).then((status) => {
-      running = false;
-      term.options.disableStdin = true;
-      endedText.textContent = `KELDRANE ended with exit status ${status}.`;
-      ended.hidden = false;
-      document.body.dataset.state = 'ended';
+      finish(`KELDRANE ended with exit status ${status}.`, true);
       document.body.dataset.exitStatus = String(status);
-      restart.focus();
-    });
+    }, stopped);
+  }
+
+  function finish(notice, restartable) {
+    running = false;
+    term.options.disableStdin = true;
+    endedText.textContent = notice;
+    restart.hidden = !restartable;
+    ended.hidden = false;
+    document.body.dataset.state = 'ended';
+    if (restartable) restart.focus();
+  }
+
+  // A module that failed cannot run again; only reloading the page helps.
+  function stopped(error) {
+    finish(`KELDRANE stopped: ${error}. Reload the page to start again.`, false);
   }
 
   // The module compiles while the widget opens and measures its font.
@@ -196,5 +206,5 @@
       run(program);
     });
     run(program);
-  });
+  }, stopped);
 })();
