@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(AtTheFirstPrompt, RefusedEntry, ::testing::ValuesIn(ref
                          [](const auto& info) { return info.param.name; });
 
 struct BreakCase {
-  const char* name;
+  std::string name;
   std::string keys;  // typed before Ctrl+C
   std::string line;  // what the entry shows after the break
 };
@@ -212,15 +213,24 @@ TEST_P(BreakAtThePrompt, WritesBreakWaitsForAKeyAndEndsWith0) {
   EXPECT_EQ(session.cursor().column, 1);
 }
 
-const BreakCase kBreaks[] = {
-    {"AfterTheDigits", "12", "12*Break*"},
-    {"WithTheCursorInsideTheText", std::string("123") + kLeft + kLeft, "123*Break*"},
-    {"InInsertMode", std::string("45") + kLeft + kInsert + "9", "495*Break*"},
-    {"OnAnEmptyLine", "", "*Break*"},
-};
+// The breaks of the table in tests/e2e/cases/editing_keys.json, their keys as
+// xterm sends them.
+std::vector<BreakCase> breakCases() {
+  const std::map<std::string, std::string> keyBytes = {{"Left", kLeft}, {"Insert", kInsert}};
+  std::vector<BreakCase> cases;
+  const nlohmann::json table = caseTable("editing_keys.json");
+  for (const auto& item : table.at("breaks")) {
+    std::string keys;
+    for (const auto& step : item.at("steps")) {
+      keys += step.is_string() ? step.get<std::string>() : keyBytes.at(step.at("key"));
+    }
+    cases.push_back({item.at("name"), keys, item.at("line")});
+  }
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(CtrlC, BreakAtThePrompt, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CtrlC, BreakAtThePrompt, ::testing::ValuesIn(breakCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(InputTest, TheCursorShowsOnlyWhileTheEditorWaitsInTheShapeOfTheMode) {
   EXPECT_FALSE(session.cursor().visible) << "at the menu";

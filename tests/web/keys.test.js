@@ -58,17 +58,21 @@ async function waitForCursorAt(s, row, column) {
   });
 }
 
+async function pressSteps(s, steps) {
+  // Each step alone, the screen at rest after it, so that Esc outlasts its
+  // wait for a sequence and a pause is pending before the next key.
+  for (const step of steps) {
+    if (typeof step === 'string') await s.type(step);
+    else await s.press(kBrowserKeys[step.key]);
+    await sleep(60);
+  }
+}
+
 for (const edit of cases('editing_keys.json').cases) {
   test(`editing key: ${edit.name}`, () => withSession(async (s) => {
     await openEnergyPrompt(s);
     const bellsBefore = await s.bells();
-    // Each step alone, the screen at rest after it, so that Esc outlasts its
-    // wait for a sequence and a pause is pending before the next key.
-    for (const step of edit.steps) {
-      if (typeof step === 'string') await s.type(step);
-      else await s.press(kBrowserKeys[step.key]);
-      await sleep(60);
-    }
+    await pressSteps(s, edit.steps);
     const column = kTypingColumn + edit.position;
     assert.ok(await waitForCursorAt(s, kPromptRow, column),
               `cursor ${JSON.stringify(await s.cursor())}, expected column ${column}`);
@@ -88,6 +92,18 @@ test('Insert shows a block cursor, and Up rings the bell', () => withSession(asy
   await s.press('ArrowUp');
   assert.ok(await s.waitUntil(async () => (await s.bells()) === bells + 1), 'the bell');
 }));
+
+for (const breakCase of cases('editing_keys.json').breaks) {
+  test(`Ctrl+C ${breakCase.name}: *Break* after the line`, () => withSession(async (s) => {
+    await openEnergyPrompt(s);
+    await pressSteps(s, breakCase.steps);
+    await s.press('Control+c');
+    assert.ok(await s.waitForText(11, 1, 'Hit any key to return to system'));
+    assert.equal(await s.rowText(kPromptRow),
+                 framedRow('#' + ' '.repeat(8) + kVoltagePrompt + breakCase.line));
+    assert.equal(await s.pressUntilEnd('y'), 0);
+  }));
+}
 
 // Ctrl+C, the terminal's host key for Ctrl+Break, and the page's button.
 const kBreaks = [
