@@ -211,3 +211,11 @@ test('the font follows the window, the cells stay 80 x 25, and no scrollbar show
        assert.ok(narrow.right > 320, JSON.stringify(narrow));
        await assertMenu(s);
      }));
+
+test('keys typed while the page loads are kept for the program', () => withSession({}, async (s) => {
+  // At once, before the wipe has begun: the menu's choice and the entries.
+  await s.page.waitForSelector('.xterm-helper-textarea');
+  await s.type('41000\r1\r');
+  assert.ok(await s.waitForText(14, 10, 'ENERGY STORED IN CAPACITOR =  .5  JOULES'),
+            (await s.rows()).join('\n'));
+}));

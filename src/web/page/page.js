@@ -60,11 +60,12 @@
   window.addEventListener('resize', fitFont);
 
   // Typed bytes wait here until the program takes them; a key only wakes a
-  // suspended wait, it never calls into the program.
+  // suspended wait, it never calls into the program. Keys typed while the
+  // page still loads are kept for the program, as a terminal keeps them.
   const encoder = new TextEncoder();
   let typed = [];
   let wake = null;
-  let running = false;
+  let running = true;
 
   function type(text) {
     if (!running) return;
@@ -159,7 +160,6 @@
   const restart = document.getElementById('restart');
 
   function run(program) {
-    typed = [];
     running = true;
     ended.hidden = true;
     document.body.dataset.state = 'running';
@@ -203,6 +203,7 @@
   programReady.then((program) => {
     restart.addEventListener('click', () => {
       term.reset();
+      typed = [];
       run(program);
     });
     run(program);
