@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "app/menu.h"
+#include "charset/cp437.h"
 #include "console/console.h"
 #include "figures.h"
+#include "headless_host.h"
 #include "input/keyboard.h"
+#include "posix/terminal.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
-#include "screen/cp437.h"
 #include "screen/text_screen.h"
-#include "terminal/terminal.h"
+#include "support/staging_key_source.h"
 
 namespace {
 
@@ -226,15 +228,14 @@ class MeasuredDisplay final : public ScreenListener {
 // Plays keys as a typist does: the next key arrives only once the program
 // waits for input, and the bench is told before each, so that what each key
 // costs can be told apart.
-class TypistKeySource final : public KeySource {
+class TypistKeySource final : public StagingKeySource {
  public:
   explicit TypistKeySource(std::function<void(std::size_t)> beforeKey)
       : beforeKey_(std::move(beforeKey)) {}
   void add(std::uint8_t character, std::uint8_t scanCode = 0) {
     keys_.push_back(KeyPress{character, scanCode});
   }
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
     if (arrived_) arrivals.keys.push_back(*arrived_);
     arrived_.reset();
@@ -257,22 +258,22 @@ class TypistKeySource final : public KeySource {
 
 // A headless program: the model, the measured display, stepped keys, no pauses.
 struct Headless {
-  TextScreen screen;
-  MeasuredDisplay display{screen};
   std::vector<Tally> segments;  // [0] up to the first key, [k] what key k-1 caused
   std::function<void(std::size_t)> onKey;
   TypistKeySource keys{[this](std::size_t index) {
     segments.push_back(display.take());
     if (onKey) onKey(index);
   }};
-  Keyboard keyboard{keys};
-  Console console{screen, keyboard};
+  HeadlessHost host{keys};
+  Console console{host};
+  TextScreen& screen = console.screen();
+  MeasuredDisplay display{screen};
   int pauses = 0;
   std::vector<Tally> wipes;  // up to the last pause of each wipe, from the previous cut
   Headless() {
-    console.setSleeper([this](std::chrono::milliseconds) {
+    host.onSleep = [this](std::chrono::milliseconds) {
       if (++pauses % kWipePauses == 0) wipes.push_back(display.take());
-    });
+    };
     screen.setListener(&display);
   }
   void runMenu() {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "runtime/arithmetic.h"
+#include "runtime/text.h"
 
 namespace keldrane {
 namespace {
@@ -34,7 +35,7 @@ int position(Single counter) {
 
 void drawFrame(Console& console) {
   TextScreen& screen = console.screen();
-  Text line = TextScreen::repeatChar(TextScreen::kWidth, "#");
+  Text line = repeatChar(TextScreen::kWidth, "#");
   screen.moveCursor(1, 1);
   screen.printLine(line);
   screen.moveCursor(kFrameBottomRow, 1, 0);
@@ -51,7 +52,7 @@ void wipeScreen(Console& console) {
   TextScreen& screen = console.screen();
   for (Single pass = kFillingPass; withinLimit(pass, kLastPass); stepUp(pass)) {
     bool filling = compareValues(ext(pass), ext(kFillingPass)) == 0;
-    Text line = TextScreen::repeatChar(TextScreen::kWidth, filling ? "*" : " ");
+    Text line = repeatChar(TextScreen::kWidth, filling ? "*" : " ");
     for (Single i = 1.0f; withinLimit(i, static_cast<Single>(kWipeRowPairs)); stepUp(i)) {
       screen.moveCursor(position(i), 1);
       screen.printText(line);

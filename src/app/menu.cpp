@@ -5,6 +5,7 @@
 #include "app/frame.h"
 #include "app/screens.h"
 #include "runtime/program_end.h"
+#include "runtime/text.h"
 
 namespace keldrane {
 namespace {

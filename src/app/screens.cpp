@@ -7,6 +7,7 @@
 #include "input/prompted_input.h"
 #include "numbers/number_parse.h"
 #include "runtime/arithmetic.h"
+#include "runtime/text.h"
 
 namespace keldrane {
 namespace {

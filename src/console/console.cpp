@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include <thread>
+#include <exception>
 
 namespace keldrane {
 namespace {
@@ -11,22 +11,33 @@ constexpr std::chrono::milliseconds kClosingPause{250};
 
 }  // namespace
 
-Console::Console(TextScreen& screen, Keyboard& keyboard, ConsoleFlags flags)
-    : screen_(&screen),
-      keyboard_(&keyboard),
-      flags_(flags),
-      sleeper_([](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }) {}
+Console::Console(Host& host)
+    : host_(&host),
+      flags_(host.consoleFlags()),
+      keyboard_(host.keys()),
+      screen_(host.takeOver(keyboard_)),
+      printerCopy_([&host] { return host.openPrinter(); }) {
+  printerCopy_.setDownstream(host.showScreen(screen_));
+  screen_.setStream(host.redirectedOutput());
+  screen_.setListener(&printerCopy_);
+}
 
-void Console::connectDisplay(ScreenListener* display) {
-  printerCopy_.setDownstream(display);
-  screen_->setListener(&printerCopy_);
+void Console::handBack() {
+  std::exception_ptr failure;
+  try {
+    if (screen_.keyLabelsOn()) screen_.toggleKeyLabels();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  host_->handBack();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Console::writeText(const std::string& text) {
-  screen_->writeText(text);
+  screen_.writeText(text);
 }
 void Console::newLine() {
-  screen_->newLine();
+  screen_.newLine();
 }
 bool Console::bothStreamsAreConsole() const {
   return flags_.inputIsConsole && flags_.outputIsConsole;
@@ -35,10 +46,10 @@ void Console::pauseBriefly() {
   sleepFor(kClosingPause);
 }
 void Console::discardTypeAhead() {
-  keyboard_->discardTypeAhead();
+  keyboard_.discardTypeAhead();
 }
 void Console::waitForKeyPress() {
-  keyboard_->waitKey();
+  keyboard_.waitKey();
   // A two-code key leaves nothing behind: our queue holds whole key presses.
 }
 

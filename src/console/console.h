@@ -1,9 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 
+#include "console/host.h"
 #include "input/input_console.h"
 #include "input/keyboard.h"
 #include "input/printer_copy.h"
@@ -11,39 +11,32 @@
 
 namespace keldrane {
 
-// Whether standard input and standard output are the console; decided once at start.
-struct ConsoleFlags {
-  bool inputIsConsole = true;
-  bool outputIsConsole = true;
-  // A terminal shows the screen while either stream is one; with both
-  // redirected, or no terminal at all, nobody sees it.
-  bool screenShown() const { return inputIsConsole || outputIsConsole; }
-};
-
-// The screen, the keyboard and the console flags, passed by reference to every
-// screen of the program. The ends of the program write and wait through it.
+// The screen, the keyboard and the console flags of one run on a host, passed
+// by reference to every screen of the program. The ends of the program write
+// and wait through it.
 class Console final : public InputConsole {
  public:
-  using Sleeper = std::function<void(std::chrono::milliseconds)>;
+  // Takes the host's console over: the keyboard reads the host's keys, the
+  // screen starts at the host's cursor and is shown through the printer copy.
+  explicit Console(Host& host);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
-  Console(TextScreen& screen, Keyboard& keyboard, ConsoleFlags flags = {});
-
-  TextScreen& screen() override { return *screen_; }
-  Keyboard& keyboard() override { return *keyboard_; }
+  TextScreen& screen() override { return screen_; }
+  Keyboard& keyboard() override { return keyboard_; }
   const ConsoleFlags& flags() const { return flags_; }
   PrinterCopy& printerCopy() override { return printerCopy_; }
 
-  // The screen reports to the display through the printer copy.
-  void connectDisplay(ScreenListener* display);
-
-  // Real pauses by default; headless runs pass a sleeper that returns at once.
-  void setSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
-  void sleepFor(std::chrono::milliseconds duration) { sleeper_(duration); }
+  void sleepFor(std::chrono::milliseconds duration) { host_->sleepFor(duration); }
   // A pause that only keeps a change on the screen visible: none when nobody
   // sees the screen, so that a scripted run does not wait for nothing.
   void pauseToShow(std::chrono::milliseconds duration) {
     if (flags_.screenShown()) sleepFor(duration);
   }
+
+  // The end common to all paths: the key label line off, then the host hands
+  // the console back. A failed output escapes after the hand-back.
+  void handBack();
 
   // EndConsole
   void writeText(const std::string& text) override;
@@ -54,10 +47,10 @@ class Console final : public InputConsole {
   void waitForKeyPress() override;
 
  private:
-  TextScreen* screen_;
-  Keyboard* keyboard_;
+  Host* host_;
   ConsoleFlags flags_;
-  Sleeper sleeper_;
+  Keyboard keyboard_;
+  TextScreen screen_;
   PrinterCopy printerCopy_;
 };
 

@@ -80,28 +80,4 @@ KeyText keyTextOf(KeyPress key) {
   return text;
 }
 
-int compareText(const Text& a, const Text& b) {
-  std::size_t shorter = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < shorter; ++i) {
-    auto left = static_cast<unsigned char>(a[i]);
-    auto right = static_cast<unsigned char>(b[i]);
-    if (left != right) return left < right ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-void ScriptKeySource::addText(const Text& text) {
-  for (char c : text) keys_.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
-}
-
-void ScriptKeySource::collect(KeyReceiver& receiver) {
-  for (std::size_t i = 0; i < kLargestArrival && !keys_.empty(); ++i) {
-    receiver.receiveKey(keys_.front());
-    keys_.pop_front();
-  }
-  for (; pauseRequests_ > 0; --pauseRequests_) receiver.receivePauseRequest();
-  for (; printerCopyRequests_ > 0; --printerCopyRequests_) receiver.receivePrinterCopyRequest();
-}
-
 }  // namespace keldrane

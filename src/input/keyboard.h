@@ -1,10 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <variant>
-#include <vector>
 
 #include "input/key_queue.h"
 #include "keys/key_press.h"
@@ -28,10 +26,9 @@ class Keyboard final : public KeyReceiver {
  public:
   // The source is asked for more only while fewer keys than this wait.
   static constexpr std::size_t kReadAheadThreshold = 1024;
-  // A source hands over at most this many keys at a time.
-  static constexpr std::size_t kLargestArrival = KeySource::kLargestArrival;
-  // So the queue never holds more than this.
-  static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + kLargestArrival;
+  // A source hands over at most KeySource::kLargestArrival keys at a time, so
+  // the queue never holds more than this.
+  static constexpr std::size_t kQueueBound = kReadAheadThreshold - 1 + KeySource::kLargestArrival;
 
   // A keyboard that takes its keys and requests from the source, which must outlive it.
   explicit Keyboard(KeySource& source) : source_(&source), queue_(kQueueBound) {}
@@ -85,35 +82,5 @@ class Keyboard final : public KeyReceiver {
 
 // The KeyText of a key press: 0 and the scan code for an extended key, else its character.
 KeyText keyTextOf(KeyPress key);
-
-// Negative, 0 or positive as a is less than, equal to or greater than b: byte by
-// byte as unsigned codes, then the shorter first; no case folding.
-int compareText(const Text& a, const Text& b);
-
-// A key source that plays a fixed list of keys, for tests and headless runs.
-class ScriptKeySource : public KeySource {
- public:
-  // A script with no keys yet, or with these keys in this order.
-  ScriptKeySource() = default;
-  explicit ScriptKeySource(std::vector<KeyPress> keys) : keys_(keys.begin(), keys.end()) {}
-  // Appends one key to the script.
-  void add(KeyPress key) { keys_.push_back(key); }
-  // Appends each byte of the text as a key with scan code 0.
-  void addText(const Text& text);
-  // Makes the next collect report one more pause or printer-copy request.
-  void addPauseRequest() { pauseRequests_ += 1; }
-  void addPrinterCopyRequest() { printerCopyRequests_ += 1; }
-  // Hands over the scripted keys, at most kLargestArrival at a time, and every request.
-  void collect(KeyReceiver& receiver) override;
-  // Returns at once: a script has nothing to wait for.
-  void waitForInput(std::chrono::milliseconds) override {}
-  // Whether every scripted key has been handed over.
-  bool atEnd() const override { return keys_.empty(); }
-
- private:
-  std::deque<KeyPress> keys_;
-  int pauseRequests_ = 0;
-  int printerCopyRequests_ = 0;
-};
 
 }  // namespace keldrane

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/control_codes.h"
+#include "charset/control_codes.h"
 
 namespace keldrane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/control_codes.h"
+#include "charset/control_codes.h"
 
 namespace keldrane {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "input/printer_device.h"
 #include "screen/text_screen.h"
-#include "terminal/printer_device.h"
 
 namespace keldrane {
 
@@ -17,7 +17,7 @@ namespace keldrane {
 // that text output writes also goes to the printer, a line end as CR LF.
 class PrinterCopy final : public ScreenListener {
  public:
-  explicit PrinterCopy(PrinterOpener opener = openStandardPrinter);
+  explicit PrinterCopy(PrinterOpener opener);
   ~PrinterCopy() override;
   PrinterCopy(const PrinterCopy&) = delete;
   PrinterCopy& operator=(const PrinterCopy&) = delete;

@@ -4,12 +4,12 @@
 #include <utility>
 #include <variant>
 
+#include "charset/control_codes.h"
 #include "input/line_editor.h"
 #include "input/line_field.h"
 #include "numbers/number_parse.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
-#include "screen/control_codes.h"
 
 namespace keldrane {
 namespace {

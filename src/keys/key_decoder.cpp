@@ -2,9 +2,10 @@
 
 #include <array>
 
+#include "charset/control_codes.h"
+#include "charset/cp437.h"
 #include "keys/key_sequence.h"
 #include "keys/key_tables.h"
-#include "screen/cp437.h"
 
 // Host keys for the PC's special combinations. Terminals have no Break,
 // NumLock-with-Ctrl or PrtSc-with-Ctrl of their own, so these stand for them:
@@ -41,7 +42,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr int kPasteBegin = 200;
 constexpr int kModifyOtherKeys = 27;  // xterm: CSI 27;m;code ~
@@ -100,13 +100,13 @@ std::optional<DecodedInput> characterInput(std::uint8_t character, Modifiers mod
 // Alt (Esc first, or the 8-bit meta bit) with a control byte.
 std::optional<DecodedInput> altControlInput(std::uint8_t byte, std::uint8_t eraseByte) {
   constexpr Modifiers kAlt{.alt = true};
-  if (byte == 0x7F || byte == eraseByte) return namedInput(TerminalKey::backspace, kAlt);
+  if (byte == kDelete || byte == eraseByte) return namedInput(TerminalKey::backspace, kAlt);
   switch (byte) {
-    case 9:
+    case kTab:
       return namedInput(TerminalKey::tab, kAlt);
-    case 13:
+    case kCarriageReturn:
       return namedInput(TerminalKey::enter, kAlt);
-    case kEsc:
+    case kEscape:
       return namedInput(TerminalKey::escape, kAlt);
     default:
       break;
@@ -139,7 +139,7 @@ std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
 std::optional<DecodedInput> codedKeyInput(int code, Modifiers modifiers) {
   if (auto host = kittyHostInput(code, modifiers)) return host;
   if (auto key = keyOfKittyCode(code)) return namedInput(*key, modifiers);
-  if (code >= 0x20 && code < 0x7F)
+  if (code >= kSpace && code < kDelete)
     return characterInput(static_cast<std::uint8_t>(code), modifiers);
   if (code >= 0xA0 && !modifiers.ctrl && !modifiers.alt) {
     if (auto character = unicodeToCp437(static_cast<char32_t>(code))) {
@@ -303,11 +303,11 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
     if (isFinalByte(byte)) return 1;
   }
   if (inPaste_) return decodePasted(bytes, flush);
-  if (byte == kEsc) return decodeEscape(bytes, flush, false);
+  if (byte == kEscape) return decodeEscape(bytes, flush, false);
   if (byte >= 0x80) return decodeUtf8(bytes, flush, false);
-  if (byte == 0x7F || byte == eraseByte_) {
+  if (byte == kDelete || byte == eraseByte_) {
     emit(namedInput(TerminalKey::backspace, Modifiers{}));
-  } else if (byte < 0x20) {
+  } else if (byte < kSpace) {
     emit(keyInput(pcKeyOfControlByte(byte)));
   } else {
     emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
@@ -325,7 +325,7 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
   }
   auto next = static_cast<std::uint8_t>(bytes[1]);
   if (next == '[' || next == 'O') return decodeSequence(bytes, flush, alt);
-  if (next == kEsc) {
+  if (next == kEscape) {
     if (bytes.size() == 2 && !flush) return 0;
     if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
       std::size_t used = decodeEscape(bytes.substr(1), flush, true);
@@ -335,7 +335,7 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
     return 1;
   }
   if (next >= 0x80) return 1;  // the PC has no Alt with such a character: it comes alone
-  if (next < 0x20 || next == 0x7F) {
+  if (next < kSpace || next == kDelete) {
     emit(altControlInput(next, eraseByte_));
   } else {
     emit(characterInput(next, Modifiers{.alt = true}));
@@ -399,7 +399,7 @@ std::size_t KeyDecoder::decodeUtf8(std::string_view bytes, bool flush, bool past
 
 std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
   auto byte = static_cast<std::uint8_t>(bytes[0]);
-  if (byte == kEsc) {
+  if (byte == kEscape) {
     if (bytes.starts_with(kPasteEnd)) {
       inPaste_ = false;
       return kPasteEnd.size();
@@ -408,12 +408,25 @@ std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
     return 1;
   }
   if (byte >= 0x80) return decodeUtf8(bytes, flush, true);
-  if (byte == '\t') {
+  if (byte == kTab) {
     emit(namedInput(TerminalKey::tab, Modifiers{}));
-  } else if (byte >= 0x20 && byte < 0x7F) {
+  } else if (byte >= kSpace && byte < kDelete) {
     emit(keyInput(KeyPress{byte, scanCodeOfCharacter(byte)}));
   }
   return 1;
+}
+
+bool handToReceiver(const DecodedInput& input, KeyReceiver& receiver) {
+  if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
+    receiver.receiveKey(pressed->key);
+    if (pressed->printerCopy) receiver.receivePrinterCopyRequest();
+    return true;
+  }
+  if (std::holds_alternative<PauseRequest>(input)) {
+    receiver.receivePauseRequest();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace keldrane

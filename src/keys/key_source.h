@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <vector>
 
 #include "keys/key_press.h"
 
@@ -28,20 +27,6 @@ class KeySource {
 
   // A source hands over at most this many keys at a time.
   static constexpr std::size_t kLargestArrival = 4096;
-
-  // What a staging source (a script, a test) hands over in one collect.
-  struct Arrivals {
-    std::vector<KeyPress> keys;  // in the order they were typed
-    int pauseRequests = 0;
-    int printerCopyRequests = 0;
-
-    // Hands the keys, then the requests, to the receiver.
-    void handTo(KeyReceiver& receiver) const {
-      for (KeyPress key : keys) receiver.receiveKey(key);
-      for (int i = 0; i < pauseRequests; ++i) receiver.receivePauseRequest();
-      for (int i = 0; i < printerCopyRequests; ++i) receiver.receivePrinterCopyRequest();
-    }
-  };
 
   // Hands what has arrived to the receiver, without waiting: at most
   // kLargestArrival keys.

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "charset/control_codes.h"
+
 namespace keldrane {
 namespace {
 
@@ -58,11 +60,12 @@ constexpr std::array<PcKeyRow, 45> kPcKeys{{
     cursorKey(83, 147, 163),  // delete
     cursorKey(73, 132, 153),  // page up
     cursorKey(81, 118, 161),  // page down
-    {extended(76), extended(76), extended(143), kNoKey},           // center
-    {typed(13, 28), typed(13, 28), typed(10, 28), extended(28)},   // enter
-    {typed(9, 15), extended(15), extended(148), extended(165)},    // tab
-    {typed(8, 14), typed(8, 14), typed(127, 14), extended(14)},    // backspace
-    {typed(27, 1), typed(27, 1), typed(27, 1), extended(1)},       // escape
+    {extended(76), extended(76), extended(143), kNoKey},                             // center
+    // enter
+    {typed(kCarriageReturn, 28), typed(kCarriageReturn, 28), typed(kLineFeed, 28), extended(28)},
+    {typed(kTab, 15), extended(15), extended(148), extended(165)},                   // tab
+    {typed(kBackspace, 14), typed(kBackspace, 14), typed(kDelete, 14), extended(14)},  // backspace
+    {typed(kEscape, 1), typed(kEscape, 1), typed(kEscape, 1), extended(1)},          // escape
     keypadKey('0', 82), keypadKey('1', 79), keypadKey('2', 80), keypadKey('3', 81),
     keypadKey('4', 75), keypadKey('5', 76), keypadKey('6', 77), keypadKey('7', 71),
     keypadKey('8', 72), keypadKey('9', 73), keypadKey('.', 83),
@@ -70,7 +73,8 @@ constexpr std::array<PcKeyRow, 45> kPcKeys{{
     {typed('*', 55), typed('*', 55), extended(150), extended(55)},
     {typed('-', 74), typed('-', 74), extended(142), extended(74)},
     {typed('+', 78), typed('+', 78), extended(144), extended(78)},
-    {typed(13, 28), typed(13, 28), typed(10, 28), extended(166)},  // keypad enter
+    // keypad enter
+    {typed(kCarriageReturn, 28), typed(kCarriageReturn, 28), typed(kLineFeed, 28), extended(166)},
     keypadKey('=', 13), keypadKey(',', 51),
 }};
 // clang-format on
@@ -233,13 +237,13 @@ std::optional<NamedKey> keyOfLinuxConsoleFinal(char final) {
 
 std::optional<TerminalKey> keyOfKittyCode(int code) {
   switch (code) {
-    case 27:
+    case kEscape:
       return Key::escape;
-    case 13:
+    case kCarriageReturn:
       return Key::enter;
-    case 9:
+    case kTab:
       return Key::tab;
-    case 127:
+    case kDelete:
       return Key::backspace;
     default:
       break;
@@ -272,11 +276,11 @@ std::uint8_t scanCodeOfCharacter(std::uint8_t character) {
 
 KeyPress pcKeyOfControlByte(std::uint8_t byte) {
   switch (byte) {
-    case 9:
+    case kTab:
       return *pcKeyOf(Key::tab, kNone);
-    case 13:
+    case kCarriageReturn:
       return *pcKeyOf(Key::enter, kNone);
-    case 27:
+    case kEscape:
       return *pcKeyOf(Key::escape, kNone);
     default:
       return *ctrlKeyOf(static_cast<std::uint8_t>('@' + byte));

@@ -37,7 +37,8 @@ constexpr int kPowerExponentLimit = 16384;
 // 2^64: a larger integer exponent of a negative base cannot be tested for oddness.
 constexpr double kIntegerExponentLimit = 18446744073709551616.0;
 
-[[noreturn]] void raiseOverflow(std::source_location where) {
+// An overflow and an invalid operation are both reported as error 6, "Overflow".
+[[noreturn]] void raiseOverflowOrInvalid(std::source_location where) {
   raiseRunTimeError(ErrorNumber::overflow, where);
 }
 
@@ -83,7 +84,7 @@ E twoToPower(E t, std::source_location where) {
   const E magnitude = magnitudeOf(t);
   if (magnitude < E::fromBits(0x0001, kExtendedIntegerBit)) return E(1);  // below normal
   if (!(magnitude < E(kPowerExponentLimit))) {
-    if (!t.isNegative()) raiseOverflow(where);
+    if (!t.isNegative()) raiseOverflowOrInvalid(where);
     return E(0);
   }
   const E whole = wholePartOf(magnitude);
@@ -98,7 +99,7 @@ E twoToPower(E t, std::source_location where) {
 template <class E>
 E powerOfPositive(E base, E exponent, std::source_location where) {
   const E t = scaledLog2(base, exponent);
-  if (t.isNaN()) raiseOverflow(where);  // an invalid operation
+  if (t.isNaN()) raiseOverflowOrInvalid(where);  // an invalid operation
   return twoToPower(t, where);
 }
 
@@ -145,7 +146,7 @@ bool arithmeticSettingsInPlace() {
 
 template <ExtendedFormat E>
 E powerOf(E base, E exponent, std::source_location where) {
-  if (base.isNaN() || exponent.isNaN()) raiseOverflow(where);  // an invalid operation
+  if (base.isNaN() || exponent.isNaN()) raiseOverflowOrInvalid(where);  // an invalid operation
   // -0 is taken as 0: its square is 0 like that of +0.
   if (base.isZero()) return powerOfZero(exponent, where);
   if (base.isNegative()) return powerOfNegative(base, exponent, where);
@@ -158,14 +159,14 @@ std::strong_ordering compareValues(E a, E b, std::source_location where) {
   if (order == std::partial_ordering::less) return std::strong_ordering::less;
   if (order == std::partial_ordering::greater) return std::strong_ordering::greater;
   if (order == std::partial_ordering::equivalent) return std::strong_ordering::equal;
-  raiseOverflow(where);  // unordered: an invalid operation
+  raiseOverflowOrInvalid(where);  // unordered: an invalid operation
 }
 
 // Rounds the magnitude to a whole number, ties to even, which is the same as
 // rounding the signed value; the magnitude is bounded first.
 template <ExtendedFormat E>
 std::int16_t toInteger16(E value, std::source_location where) {
-  if (!(magnitudeOf(value) < E(65536))) raiseOverflow(where);
+  if (!(magnitudeOf(value) < E(65536))) raiseOverflowOrInvalid(where);
   const int exponent = unbiasedExponent(value);
   const std::uint64_t significand = value.significand();
   std::int64_t rounded = 0;
@@ -180,7 +181,7 @@ std::int16_t toInteger16(E value, std::source_location where) {
     rounded = whole;
   }
   if (value.isNegative()) rounded = -rounded;
-  if (rounded < -32768 || rounded > 32767) raiseOverflow(where);
+  if (rounded < -32768 || rounded > 32767) raiseOverflowOrInvalid(where);
   return static_cast<std::int16_t>(rounded);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <source_location>
 #include <string>
 
 namespace keldrane {
@@ -15,5 +16,14 @@ using KeyText = Text;
 constexpr bool isBlank(unsigned char code) {
   return code == ' ' || code == '\t' || code == '\n';
 }
+
+// Negative, 0 or positive as a is less than, equal to or greater than b: byte by
+// byte as unsigned codes, then the shorter first; no case folding.
+int compareText(const Text& a, const Text& b);
+
+// The first character of the text `count` times; an empty text or a negative
+// count is the run-time error "Illegal function call".
+Text repeatChar(int count, const Text& text,
+                std::source_location where = std::source_location::current());
 
 }  // namespace keldrane

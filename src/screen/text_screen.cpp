@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "charset/control_codes.h"
 #include "runtime/run_time_error.h"
-#include "screen/control_codes.h"
 
 namespace keldrane {
 
@@ -246,7 +246,7 @@ void TextScreen::setForeground(int colour, std::source_location where) {
   Operation operation(*this);
   if (colour < 0 || colour > 31) raiseRunTimeError(ErrorNumber::illegalFunctionCall, where);
   foreground_ = colour;
-  attribute_ = static_cast<std::uint8_t>((foreground_ >= 16 ? 0x80 : 0) | ((background_ % 8) << 4) |
+  attribute_ = static_cast<std::uint8_t>((foreground_ >= 16 ? 0x80 : 0) | ((kBackground % 8) << 4) |
                                          (foreground_ % 16));
 }
 
@@ -310,11 +310,6 @@ void TextScreen::tabTo(int column) {
   if (target == 0) target = 1;
   if (outputColumn() > target) newLine();
   writeText(Text(static_cast<std::size_t>(target - outputColumn()), ' '));
-}
-
-Text TextScreen::repeatChar(int count, const Text& text, std::source_location where) {
-  if (text.empty() || count < 0) raiseRunTimeError(ErrorNumber::illegalFunctionCall, where);
-  return Text(static_cast<std::size_t>(count), text.front());
 }
 
 void TextScreen::placeCursor(int row, int column) {

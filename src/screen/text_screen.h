@@ -98,9 +98,6 @@ class TextScreen {
   void newLine();
   // Blanks up to the column (taken modulo 80), first ending the line when past it.
   void tabTo(int column);
-  // The first character of the text `count` times; an empty text or negative count fails.
-  static Text repeatChar(int count, const Text& text,
-                         std::source_location where = std::source_location::current());
   // Writes one glyph at the cursor, or acts on a control code (bell, tab, line
   // end, cursor moves).
   void putChar(std::uint8_t code);
@@ -179,8 +176,9 @@ class TextScreen {
   std::array<Cell, kWidth * kHeight> cells_{};
   CursorPosition cursor_;
   CursorView shown_;
+  // No operation sets the background: it stays black for the whole run.
+  static constexpr int kBackground = 0;
   int foreground_ = 7;
-  int background_ = 0;
   std::uint8_t attribute_ = 0x07;
   bool cursorVisible_ = false;
   bool keyLabelsOn_ = false;

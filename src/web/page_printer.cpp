@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/control_codes.h"
-#include "screen/cp437.h"
+#include "charset/control_codes.h"
+#include "charset/cp437.h"
 #include "web/page_bridge.h"
 
 namespace keldrane {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "terminal/printer_device.h"
+#include "input/printer_device.h"
 
 namespace keldrane {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "screen/terminal_painter.h"
 #include "screen/text_screen.h"
-#include "terminal/terminal.h"
 
 namespace keldrane {
 

@@ -1,7 +1,5 @@
 #include "web/widget_key_source.h"
 
-#include <variant>
-
 #include "web/page_bridge.h"
 
 namespace keldrane {
@@ -22,16 +20,8 @@ void WidgetKeySource::collect(KeyReceiver& receiver) {
   ageDecoder();
   std::size_t size = page::takeTypedBytes(buffer, sizeof buffer);
   if (size > 0) decoder_.feed(std::string_view(buffer, size));
-  while (decoder_.hasInput()) {
-    const DecodedInput input = decoder_.takeInput();
-    if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
-      receiver.receiveKey(pressed->key);
-      if (pressed->printerCopy) receiver.receivePrinterCopyRequest();
-    } else if (std::holds_alternative<PauseRequest>(input)) {
-      receiver.receivePauseRequest();
-    }
-    // The page asks the widget nothing, so no report or reply is expected.
-  }
+  // The page asks the widget nothing, so no reply of a terminal is expected.
+  while (decoder_.hasInput()) handToReceiver(decoder_.takeInput(), receiver);
 }
 
 void WidgetKeySource::waitForInput(milliseconds timeout) {

@@ -104,8 +104,9 @@ TEST(HostEdges, KittyEntriesArePoppedAsOftenAsPushedAfterStopsAndContinues) {
 TEST(HostEdges, SignalsIgnoredByTheCallerStayIgnoredAndTheOutputIsComplete) {
   // As under nohup: the keys from the terminal, the printed text into a file.
   ScratchFile output;
-  TerminalSession session(
-      {.standardOutputFile = output.path(), .ignoredSignals = {SIGHUP, SIGINT, SIGQUIT}});
+  TerminalSession session({.output = SessionOutput::file,
+                           .outputFile = output.path(),
+                           .ignoredSignals = {SIGHUP, SIGINT, SIGQUIT}});
   ASSERT_TRUE(session.waitUntil([&] {
     return output.contents().find("SELECT ONE OF THE ABOVE") != std::string::npos;
   })) << output.contents();
@@ -121,9 +122,11 @@ TEST(HostEdges, SignalsIgnoredByTheCallerStayIgnoredAndTheOutputIsComplete) {
 TEST(HostEdges, ABackgroundFilterRunsToItsEndWithoutTouchingTheTerminal) {
   ScratchFile input(kEnergyRun);
   ScratchFile output;
-  TerminalSession session({.standardInputFile = input.path(),
-                           .standardOutputFile = output.path(),
-                           .backgroundGroup = true});
+  TerminalSession session({.input = SessionInput::file,
+                           .inputFile = input.path(),
+                           .output = SessionOutput::file,
+                           .outputFile = output.path(),
+                           .job = SessionJob::background});
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, kStoppedInBackground) << "stopped by the terminal";
@@ -137,9 +140,9 @@ TEST(HostEdges, ABackgroundJobThatUsesTheTerminalWaitsForTheForeground) {
   // Only standard output redirected: the program needs the terminal, so the
   // terminal stops it until it is in the foreground, before any mode is set.
   ScratchFile output;
-  TerminalSession session({.standardOutputFile = output.path(),
-                           .backgroundGroup = true,
-                           .foregroundWhenStopped = true});
+  TerminalSession session({.output = SessionOutput::file,
+                           .outputFile = output.path(),
+                           .job = SessionJob::backgroundThenForeground});
   ASSERT_TRUE(session.waitUntil([&] {
     return output.contents().find("SELECT ONE OF THE ABOVE") != std::string::npos;
   })) << output.contents();
@@ -154,7 +157,7 @@ TEST(HostEdges, ABackgroundJobThatUsesTheTerminalWaitsForTheForeground) {
 }
 
 TEST(HostEdges, AClosedStandardInputInATerminalEndsNormally) {
-  TerminalSession session({.standardInputClosed = true});
+  TerminalSession session({.input = SessionInput::closed});
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value()) << "hangs";
   EXPECT_EQ(*status, 0);
@@ -163,7 +166,7 @@ TEST(HostEdges, AClosedStandardInputInATerminalEndsNormally) {
 }
 
 TEST(HostEdges, AClosedStandardOutputInATerminalIsAWriteError) {
-  TerminalSession session({.standardOutputClosed = true});
+  TerminalSession session({.output = SessionOutput::closed});
   std::optional<int> status = session.waitForExit(20s);
   ASSERT_TRUE(status.has_value()) << "hangs";
   EXPECT_EQ(*status, 1);
@@ -209,7 +212,7 @@ TEST(HostEdges, No87SendsNoControlByteToTheTerminal) {
 }
 
 TEST(HostEdges, AnEndingSignalDuringTheHandBackWaitsUntilTheModesAreBack) {
-  TerminalSession session({.standardInputPipe = true});
+  TerminalSession session({.input = SessionInput::pipe});
   ASSERT_TRUE(waitForMenu(session));
   // The end of the input ends the program; its hand-back then waits for the
   // held output, and the signal arrives in the middle of it.

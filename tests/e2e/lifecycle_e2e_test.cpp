@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal,
 
 TEST(Signals, AGoneReaderOfStandardOutputEndsTheProgramWithTheTerminalHandedBack) {
   SessionOptions options;
-  options.standardOutputToClosedPipe = true;
+  options.output = SessionOutput::goneReader;
   TerminalSession session(options);
   // The first printed text meets the closed pipe: SIGPIPE.
   std::optional<int> status = session.waitForExit();

@@ -28,7 +28,7 @@ class InputFile {
 
 TEST(RedirectedInput, TheScreenShowsTheTypedEntriesAndTheResult) {
   InputFile input("41000\r1\r");
-  TerminalSession session({.standardInputFile = input.path()});
+  TerminalSession session({.input = SessionInput::file, .inputFile = input.path()});
   // The input ends at the continue prompt, which ends the program normally
   // and leaves the screen as it was.
   std::optional<int> status = session.waitForExit(10s);
@@ -43,7 +43,7 @@ TEST(RedirectedInput, TheScreenShowsTheTypedEntriesAndTheResult) {
 
 TEST(RedirectedInput, EndOfInputInsideAPromptReportsWithoutAClosingWait) {
   InputFile input("4100");
-  TerminalSession session({.standardInputFile = input.path()});
+  TerminalSession session({.input = SessionInput::file, .inputFile = input.path()});
   std::optional<int> status = session.waitForExit(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 255);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "child_streams.h"
 #include "program_command.h"
 
 namespace keldrane::e2e {
@@ -27,21 +28,12 @@ void placeStandardOutput(OutputTarget target, int pipeEnd) {
     case OutputTarget::closed:
       close(STDOUT_FILENO);
       break;
-    case OutputTarget::full: {
-      int fd = open("/dev/full", O_WRONLY);
-      dup2(fd, STDOUT_FILENO);
-      close(fd);
+    case OutputTarget::full:
+      openOnto(STDOUT_FILENO, "/dev/full", O_WRONLY);
       break;
-    }
-    case OutputTarget::goneReader: {
-      int fds[2];
-      if (pipe(fds) == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-      }
+    case OutputTarget::goneReader:
+      pipeWithGoneReaderOnto(STDOUT_FILENO);
       break;
-    }
   }
 }
 
@@ -51,9 +43,7 @@ void placeStandardOutput(OutputTarget target, int pipeEnd) {
   if (options.inputClosed) {
     close(STDIN_FILENO);
   } else if (!options.inputFile.empty()) {
-    int fd = open(options.inputFile.c_str(), O_RDONLY);
-    dup2(fd, STDIN_FILENO);
-    close(fd);
+    openOnto(STDIN_FILENO, options.inputFile, O_RDONLY);
   } else {
     dup2(input, STDIN_FILENO);
   }

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "child_streams.h"
 #include "program_command.h"
 
 namespace keldrane::e2e {
@@ -59,39 +60,44 @@ int paletteIndex(VTermScreen* screen, VTerm* vterm, const VTermColor& colour, bo
   return 100;  // a colour outside the 16-colour palette
 }
 
+void redirectStandardInput(const SessionOptions& options, int inputPipe) {
+  switch (options.input) {
+    case SessionInput::terminal:
+      break;
+    case SessionInput::file:
+      openOnto(STDIN_FILENO, options.inputFile, O_RDONLY);
+      break;
+    case SessionInput::pipe:
+      dup2(inputPipe, STDIN_FILENO);
+      break;
+    case SessionInput::closed:
+      close(STDIN_FILENO);
+      break;
+  }
+}
+
+void redirectStandardOutput(const SessionOptions& options) {
+  switch (options.output) {
+    case SessionOutput::terminal:
+      break;
+    case SessionOutput::file:
+      openOnto(STDOUT_FILENO, options.outputFile, O_WRONLY | O_CREAT | O_TRUNC);
+      break;
+    case SessionOutput::closed:
+      close(STDOUT_FILENO);
+      break;
+    case SessionOutput::goneReader:
+      pipeWithGoneReaderOnto(STDOUT_FILENO);
+      break;
+  }
+}
+
 void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
-  if (options.standardInputFile) {
-    int fd = open(options.standardInputFile->c_str(), O_RDONLY);
-    if (fd >= 0) {
-      dup2(fd, STDIN_FILENO);
-      close(fd);
-    }
-  }
-  if (inputPipe >= 0) dup2(inputPipe, STDIN_FILENO);
-  if (options.standardOutputFile) {
-    int fd = open(options.standardOutputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, STDOUT_FILENO);
-      close(fd);
-    }
-  }
-  if (options.standardOutputToClosedPipe) {
-    int fds[2];
-    if (pipe(fds) == 0) {
-      close(fds[0]);
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[1]);
-    }
-  }
+  redirectStandardInput(options, inputPipe);
+  redirectStandardOutput(options);
   if (options.standardErrorFile) {
-    int fd = open(options.standardErrorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, STDERR_FILENO);
-      close(fd);
-    }
+    openOnto(STDERR_FILENO, *options.standardErrorFile, O_WRONLY | O_CREAT | O_TRUNC);
   }
-  if (options.standardInputClosed) close(STDIN_FILENO);
-  if (options.standardOutputClosed) close(STDOUT_FILENO);
 }
 
 // Waits for the job in its own group; a job that the terminal stops would
@@ -124,9 +130,11 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   setenv("TERM", "xterm-256color", 1);
   setenv("PATH", "/usr/bin:/bin", 1);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  if (options.backgroundGroup) {
+  if (options.job != SessionJob::foreground) {
     pid_t job = fork();
-    if (job > 0) superviseBackgroundJob(job, options.foregroundWhenStopped);
+    if (job > 0) {
+      superviseBackgroundJob(job, options.job == SessionJob::backgroundThenForeground);
+    }
     if (job == 0) setpgid(0, 0);
   }
   command.exec();
@@ -156,7 +164,7 @@ TerminalSession::TerminalSession(SessionOptions options)
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
   int inputPipe[2] = {-1, -1};
-  if (options.standardInputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
+  if (options.input == SessionInput::pipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   // The modes are read before the child exists: read after the fork, they

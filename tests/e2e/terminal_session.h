@@ -34,6 +34,35 @@ struct CursorState {
   int shape = 0;  // libvterm's shape: 1 block, 2 underline, 3 bar
 };
 
+// Where the program's standard input comes from.
+enum class SessionInput {
+  terminal,  // the pseudo-terminal
+  file,      // the file named by inputFile
+  pipe,      // a pipe that the test writes with sendInput and ends with closeInput
+  closed,    // no standard input at all
+};
+
+// Where the program's standard output goes.
+enum class SessionOutput {
+  terminal,    // the pseudo-terminal
+  file,        // the file named by outputFile
+  closed,      // no standard output at all
+  goneReader,  // a pipe whose reader has gone
+};
+
+// How the shell runs the program.
+enum class SessionJob {
+  foreground,
+  // In a process group of its own beside the foreground one, as a shell starts
+  // a job with "&"; the terminal is still its controlling terminal. If the
+  // terminal stops it, it is killed and the status is kStoppedInBackground.
+  background,
+  // The same, but a job that the terminal stops is brought to the foreground
+  // and continued, as the shell's "fg" does; one that is never stopped ends
+  // with kNeverStopped.
+  backgroundThenForeground,
+};
+
 struct SessionOptions {
   std::string program;                           // the binary to run; empty: the one just built
   std::vector<std::string> arguments;            // after the program name
@@ -41,26 +70,16 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   std::map<std::string, std::string> environment;  // added to a minimal environment
-  std::optional<std::string> standardInputFile;    // redirect standard input from this file
+  SessionInput input = SessionInput::terminal;
+  std::string inputFile;  // with SessionInput::file
+  SessionOutput output = SessionOutput::terminal;
+  std::string outputFile;   // with SessionOutput::file
   std::string shownBefore;  // what the terminal already shows when the program starts
-  bool standardOutputToClosedPipe = false;  // stdout a pipe whose reader has gone
   // Answer the kitty keyboard query "CSI ? u" with "CSI ? 0 u", as a terminal
   // of that protocol does, ahead of any reply of the emulator to later output.
   bool answerKittyQuery = false;
-  bool standardInputClosed = false;
-  bool standardOutputClosed = false;
-  // Standard input a pipe that the test writes with sendInput and ends with closeInput.
-  bool standardInputPipe = false;
-  std::optional<std::string> standardOutputFile;  // redirect standard output to this file
   std::vector<int> ignoredSignals;  // ignored when the program starts, as nohup or trap '' do
-  // The program in a process group of its own beside the foreground one, as a
-  // shell starts a job with "&"; the terminal is still its controlling terminal.
-  // If the terminal stops it, it is killed and the status is kStoppedInBackground.
-  bool backgroundGroup = false;
-  // Instead, a job that the terminal stops is brought to the foreground and
-  // continued, as the shell's "fg" does; one that is never stopped ends with
-  // kNeverStopped.
-  bool foregroundWhenStopped = false;
+  SessionJob job = SessionJob::foreground;
 };
 
 inline constexpr int kStoppedInBackground = 99;

@@ -15,10 +15,12 @@
 
 #include "console/console.h"
 #include "fuzz_support.h"
+#include "headless_host.h"
 #include "input/line_editor.h"
 #include "input/prompted_input.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane::fuzz {
 namespace {
@@ -132,7 +134,7 @@ class LineModel {
 
 // Hands the editor one group of keys each time it waits, and checks the screen
 // against the model first.
-class GroupedKeySource : public KeySource {
+class GroupedKeySource : public StagingKeySource {
  public:
   GroupedKeySource(std::deque<KeyGroup> groups, bool byteStream)
       : groups_(std::move(groups)), byteStream_(byteStream) {}
@@ -160,8 +162,7 @@ class GroupedKeySource : public KeySource {
     }
   }
 
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
     if (released_) {
       arrivals.keys = released_->keys;
@@ -277,10 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t rowByte = input.byte();
   const std::uint8_t columnByte = input.byte();
   fuzz::GroupedKeySource source(fuzz::keyGroupsOf(input, byteStream), byteStream);
-  TextScreen screen;
-  Keyboard keyboard(source);
-  Console console(screen, keyboard);
-  console.setSleeper([](std::chrono::milliseconds) {});
+  HeadlessHost host(source);
+  Console console(host);
+  TextScreen& screen = console.screen();
   source.attach(screen);
   for (int line = 0;; ++line) {
     const auto rowOf = static_cast<std::uint8_t>(rowByte + line * 7);

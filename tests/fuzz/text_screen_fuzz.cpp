@@ -8,6 +8,7 @@
 
 #include "fuzz_support.h"
 #include "runtime/run_time_error.h"
+#include "runtime/text.h"
 #include "screen/text_screen.h"
 
 namespace keldrane::fuzz {
@@ -63,7 +64,7 @@ void perform(TextScreen& screen, InputReader& input) {
       break;
     case 9: {
       const int count = input.int16();
-      const Text repeated = TextScreen::repeatChar(count, input.text(input.byte() % 3));
+      const Text repeated = repeatChar(count, input.text(input.byte() % 3));
       require(repeated.size() == static_cast<std::size_t>(count),
               "repeatChar gives count characters");
       screen.printText(repeated);

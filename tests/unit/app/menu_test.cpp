@@ -10,7 +10,7 @@
 
 #include "app/frame.h"
 #include "console/console.h"
-#include "headless_console.h"
+#include "headless_host.h"
 #include "runtime/program_end.h"
 
 namespace keldrane {
@@ -155,8 +155,7 @@ TEST_P(WipeScreenPauses, PausesOnlyWhereATerminalShowsTheScreen) {
   const WipePauses& row = GetParam();
   Headless headless(row.flags);
   std::vector<std::chrono::milliseconds> pauses;
-  headless.console.setSleeper(
-      [&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+  headless.host.onSleep = [&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); };
   wipeScreen(headless.console);
   EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(row.pauses),
                                                            std::chrono::milliseconds{4}));

@@ -10,10 +10,13 @@
 
 #include "app/calculator_screen.h"
 #include "console/console.h"
+#include "headless_host.h"
 #include "input/keyboard.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "screen/text_screen.h"
+#include "support/script_key_source.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane {
 namespace {
@@ -27,10 +30,6 @@ using ScreenFunction = void (*)(Console&);
 // A headless console: typed lines and keys in, the screen model's cells out.
 class ScreenRun {
  public:
-  ScreenRun() {
-    console_.setSleeper([](std::chrono::milliseconds) {});
-  }
-
   ScreenRun& type(const Text& line) {
     keys_.addText(line);
     keys_.add(kEnter);
@@ -53,10 +52,11 @@ class ScreenRun {
   KeyText nextKey() { return keyboard_.pollKey(); }
 
  private:
-  TextScreen screen_;
-  ScriptKeySource keys_;
-  Keyboard keyboard_{keys_};
-  Console console_{screen_, keyboard_};
+  HeadlessHost host_;
+  ScriptKeySource& keys_ = host_.script;
+  Console console_{host_};
+  TextScreen& screen_ = console_.screen();
+  Keyboard& keyboard_ = console_.keyboard();
 };
 
 // The 25 rows of an empty framed screen, to write expected texts over.
@@ -296,10 +296,9 @@ TEST(ContinuePrompt, WaitsForAKey) {
 
 // A source that has a key only after it has been waited on three times, and
 // notes how often it was asked in between.
-class LateKeySource : public KeySource {
+class LateKeySource : public StagingKeySource {
  public:
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     ++collects;
     Arrivals arrivals;
     if ((waits >= 3 || collects > 1000) && !delivered) {
@@ -317,10 +316,10 @@ class LateKeySource : public KeySource {
 };
 
 TEST(WaitForAnyKey, BlocksOnTheKeyboardBetweenEmptyPolls) {
-  TextScreen screen;
   LateKeySource source;
-  Keyboard keyboard(source);
-  Console console(screen, keyboard);
+  HeadlessHost host(source);
+  Console console(host);
+  Keyboard& keyboard = console.keyboard();
   waitForAnyKey(console);
   EXPECT_TRUE(source.delivered);
   EXPECT_EQ(source.waits, 3);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "headless_console.h"
+#include "headless_host.h"
 #include "runtime/program_end.h"
 
 namespace keldrane {

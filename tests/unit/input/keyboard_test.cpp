@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "runtime/program_end.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane {
 namespace {
 
 // A source the test feeds between polls: keys and requests arrive when the
 // test says so, and the source ends only when the test ends it.
-class FedKeySource : public KeySource {
+class FedKeySource : public StagingKeySource {
  public:
   explicit FedKeySource(bool byteStream = false) : byteStream_(byteStream) {}
 
@@ -29,8 +30,7 @@ class FedKeySource : public KeySource {
   void requestPrinterCopy() { arrivals_.printerCopyRequests += 1; }
   void end() { ended_ = true; }
 
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrived = std::move(arrivals_);
     arrivals_ = Arrivals{};
     return arrived;
@@ -213,41 +213,13 @@ TEST(DiscardTypeAheadTest, DropsTheKeysTypedSoFarOnly) {
   EXPECT_EQ(keyboard.pollKey(), "d");
 }
 
-// ---- compareText
-
-struct CompareCase {
-  Text a;
-  Text b;
-  int order;  // the sign of the result
-};
-
-const CompareCase kCompareCases[] = {
-    {"4", "4", 0},       {"4", "44", -1}, {"4", " 4", 1},      {"4", two(0, '4'), 1},
-    {"4", two(0, 0), 1}, {"f", "F", 1},   {"a", "A", 1},       {"0", "0 ", -1},
-    {"", "", 0},         {"", "4", -1},   {"", two(0, 0), -1}, {"\x80", "z", 1},
-    {"\xFF", "\x7F", 1}, {"ab", "b", -1}, {"abc", "abd", -1},  {two(0, 59), two(0, 60), -1},
-};
-
-int sign(int value) {
-  return (value > 0) - (value < 0);
-}
-
-TEST(CompareTextTest, ComparesUnsignedBytesThenLengths) {
-  for (const CompareCase& c : kCompareCases) {
-    SCOPED_TRACE(testing::Message() << "\"" << c.a << "\" vs \"" << c.b << "\"");
-    EXPECT_EQ(sign(compareText(c.a, c.b)), c.order);
-    EXPECT_EQ(sign(compareText(c.b, c.a)), -c.order);
-  }
-}
-
 // A source with no end that hands over as many keys as a source may at a
 // time, numbered so that a lost or reordered key shows.
-class EndlessKeySource : public KeySource {
+class EndlessKeySource : public StagingKeySource {
  public:
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     Arrivals arrivals;
-    for (std::size_t i = 0; i < Keyboard::kLargestArrival; ++i) {
+    for (std::size_t i = 0; i < KeySource::kLargestArrival; ++i) {
       arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(next_++ % 256), 0});
     }
     return arrivals;
@@ -278,7 +250,7 @@ TEST(ReadAhead, TheQueueStaysWithinItsBoundAndLosesNoKey) {
     largest = std::max(largest, keyboard.queuedKeys());
   }
   EXPECT_LE(largest, Keyboard::kQueueBound);
-  EXPECT_GE(largest, Keyboard::kLargestArrival) << "the queue was never filled";
+  EXPECT_GE(largest, KeySource::kLargestArrival) << "the queue was never filled";
 }
 
 }  // namespace

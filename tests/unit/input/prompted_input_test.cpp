@@ -1,15 +1,7 @@
 #include "input/prompted_input.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +9,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "headless_host.h"
 #include "input/printer_copy.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
-#include "test_emulator.h"
+#include "support/script_key_source.h"
+#include "support/staging_key_source.h"
 
 namespace keldrane {
 namespace {
@@ -50,11 +44,10 @@ class RecordingDisplay : public ScreenListener {
 
 // Keys that arrive in stages: each wait for input lets the next stage come,
 // so that the editor sees an empty queue between stages.
-class StagedKeySource : public KeySource {
+class StagedKeySource : public StagingKeySource {
  public:
   explicit StagedKeySource(std::vector<Arrivals> stages) : stages_(std::move(stages)) {}
-  void collect(KeyReceiver& receiver) override { staged().handTo(receiver); }
-  Arrivals staged() {
+  Arrivals staged() override {
     if (delivered_ || next_ >= stages_.size()) return {};
     delivered_ = true;
     return stages_[next_];
@@ -79,8 +72,8 @@ class ByteScriptSource : public ScriptKeySource {
   bool isByteStream() const override { return true; }
 };
 
-KeySource::Arrivals keysOf(const std::string& text, std::vector<KeyPress> more = {}) {
-  KeySource::Arrivals arrivals;
+Arrivals keysOf(const std::string& text, std::vector<KeyPress> more = {}) {
+  Arrivals arrivals;
   for (char c : text) arrivals.keys.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
   arrivals.keys.insert(arrivals.keys.end(), more.begin(), more.end());
   return arrivals;
@@ -88,19 +81,16 @@ KeySource::Arrivals keysOf(const std::string& text, std::vector<KeyPress> more =
 
 // A headless console: the model screen, scripted keys, no real pauses.
 struct Headless {
-  explicit Headless(KeySource& source, ConsoleFlags flags = {})
-      : keyboard(source), console(screen, keyboard, flags) {
-    console.setSleeper([](std::chrono::milliseconds) {});
-    console.connectDisplay(&display);
-  }
+  explicit Headless(KeySource& source, ConsoleFlags flags = {}) : host(source, flags, &display) {}
   std::string row(int r) const { return screen.rowText(r); }
   std::string cells(int r, int column, std::size_t count) const {
     return screen.rowText(r).substr(static_cast<std::size_t>(column - 1), count);
   }
-  TextScreen screen;
-  Keyboard keyboard;
-  Console console;
   RecordingDisplay display;
+  HeadlessHost host;
+  Console console{host};
+  TextScreen& screen = console.screen();
+  Keyboard& keyboard = console.keyboard();
 };
 
 struct ScriptHolder {
@@ -452,7 +442,7 @@ TEST(EditLineTest, TheCursorIsShownOnlyWhileWaiting) {
     const TextScreen* screen = nullptr;
     std::vector<CursorView> seen;
   };
-  Watching source({KeySource::Arrivals{}, keysOf("AB"), keysOf("", {KeyPress{0, ScanCode::insert}}),
+  Watching source({Arrivals{}, keysOf("AB"), keysOf("", {KeyPress{0, ScanCode::insert}}),
                    keysOf("", {kEnter})});
   Headless h(source);
   source.screen = &h.screen;
@@ -481,7 +471,7 @@ TEST(EditLineTest, EachKeyReachesTheDisplayInOnePaint) {
     std::vector<int> paints;
   };
   std::string longLine(100, '7');
-  Watching source({KeySource::Arrivals{}, keysOf(longLine), keysOf("A"), keysOf("", {kHome}),
+  Watching source({Arrivals{}, keysOf(longLine), keysOf("A"), keysOf("", {kHome}),
                    keysOf("", {KeyPress{0, ScanCode::del}}), keysOf("", {kUp}),
                    keysOf("", {KeyPress{0, ScanCode::insert}}), keysOf("", {kCtrlT}),
                    keysOf("", {kEnter})});
@@ -582,9 +572,9 @@ TEST(EditLineTest, EndOfByteStreamIsInputPastEndOfFile) {
 // ---------------------------------------------------------------- pause and printer copy
 
 TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
-  KeySource::Arrivals pause;
+  Arrivals pause;
   pause.pauseRequests = 1;
-  KeySource::Arrivals endingKeyAndAnotherPause = keysOf("X");
+  Arrivals endingKeyAndAnotherPause = keysOf("X");
   endingKeyAndAnotherPause.pauseRequests = 1;
   StagedKeySource source({keysOf("1"), pause, endingKeyAndAnotherPause, keysOf("2", {kEnter})});
   Headless h(source);
@@ -593,7 +583,7 @@ TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
 }
 
 TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
-  KeySource::Arrivals pause;
+  Arrivals pause;
   pause.pauseRequests = 1;
   StagedKeySource source({keysOf("1"), pause, keysOf("", {KeyPress{0, ScanCode::insert}}),
                           keysOf("X"), keysOf("2", {kEnter})});
@@ -603,9 +593,9 @@ TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
 }
 
 TEST(EditLineTest, APauseRequestWaitsWhileKeysAreQueued) {
-  KeySource::Arrivals keysAndPause = keysOf("12", {kEnter});
+  Arrivals keysAndPause = keysOf("12", {kEnter});
   keysAndPause.pauseRequests = 1;
-  StagedKeySource source({keysAndPause, KeySource::Arrivals{}});
+  StagedKeySource source({keysAndPause, Arrivals{}});
   Headless h(source);
   h.screen.moveCursor(10, 10);
   EXPECT_EQ(editLine(h.console), "12");
@@ -634,7 +624,7 @@ PrinterOpener recordingOpener(PrinterLog& log) {
 }
 
 TEST(PrinterCopyTest, TheFinishedLineIsCopiedOnceAndTheEchoNever) {
-  KeySource::Arrivals copyOn;
+  Arrivals copyOn;
   copyOn.printerCopyRequests = 1;
   StagedKeySource source({copyOn, keysOf("1X", {kBackspace}), keysOf("2", {kEnter})});
   Headless h(source);
@@ -651,7 +641,7 @@ TEST(PrinterCopyTest, TheFinishedLineIsCopiedOnceAndTheEchoNever) {
 }
 
 TEST(PrinterCopyTest, SwitchedOffByASecondRequest) {
-  KeySource::Arrivals request;
+  Arrivals request;
   request.printerCopyRequests = 1;
   StagedKeySource source({request, keysOf("1", {kEnter}), request, keysOf("2", {kEnter})});
   Headless h(source);
@@ -699,94 +689,6 @@ TEST(PrinterCopyTest, APrinterThatCannotBeOpenedDropsTheCopy) {
   screen.printLine("CD");
   EXPECT_EQ(attempts, 1);  // one attempt while the copy is on
   EXPECT_EQ(display.copied, "AB\r\nCD\r\n");
-}
-
-// The standard printer named by the environment, restored afterwards.
-class PrinterFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/keldrane_printer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    const char* old = std::getenv("KELDRANE_PRINTER");
-    if (old != nullptr) saved_ = old;
-    savedPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("KELDRANE_PRINTER", saved_->c_str(), 1);
-    } else {
-      unsetenv("KELDRANE_PRINTER");
-    }
-    setenv("PATH", savedPath_.c_str(), 1);
-    for (const char* name : {"copy.txt", "fifo", "lp", "job"}) std::remove(path(name).c_str());
-    rmdir(directory_.c_str());
-  }
-  std::string path(const char* name) const { return directory_ + "/" + name; }
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::string directory_;
-  std::optional<std::string> saved_;
-  std::string savedPath_;
-};
-
-TEST_F(PrinterFileTest, TheFileNamedByTheEnvironmentIsAppendedTo) {
-  std::string file = path("copy.txt");
-  setenv("KELDRANE_PRINTER", file.c_str(), 1);
-  openStandardPrinter()->write("AB\r\n");
-  openStandardPrinter()->write("\x84\xe0\r\n");
-  EXPECT_EQ(contents(file), "AB\r\n\x84\xe0\r\n");
-}
-
-TEST_F(PrinterFileTest, AnUnwritablePrinterNeverStopsTheProgram) {
-  setenv("KELDRANE_PRINTER", path("missing/copy.txt").c_str(), 1);
-  EXPECT_EQ(openStandardPrinter(), nullptr);
-
-  // A pipe whose reader went away: the write fails quietly, without SIGPIPE.
-  std::string fifo = path("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  setenv("KELDRANE_PRINTER", fifo.c_str(), 1);
-  EXPECT_EQ(openStandardPrinter(), nullptr);  // no reader yet: not opened, not blocked
-  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  std::unique_ptr<PrinterDevice> printer = openStandardPrinter();
-  ASSERT_NE(printer, nullptr);
-  printer->write("AB");
-  close(reader);
-  printer->write("CD");
-  printer->write("EF");
-  SUCCEED() << "still running";
-}
-
-TEST_F(PrinterFileTest, WithoutTheVariableACopyIsAJobForTheSpooler) {
-  // A stand-in spooler on the search path that keeps its job in a file and
-  // talks on its standard output, which must not reach ours.
-  unsetenv("KELDRANE_PRINTER");
-  {
-    std::ofstream script(path("lp"));
-    script << "#!/bin/sh\necho request id is 1\ncat > \"" << path("job") << "\"\n";
-  }
-  ASSERT_EQ(chmod(path("lp").c_str(), 0700), 0);
-  setenv("PATH", (directory_ + ":" + savedPath_).c_str(), 1);
-  std::unique_ptr<PrinterDevice> printer = openStandardPrinter();
-  ASSERT_NE(printer, nullptr);
-  printer->write("N :? 12\r\n");
-  printer.reset();  // closing the pipe hands the job over
-  EXPECT_EQ(contents(path("job")), "N :? 12\r\n");
-}
-
-TEST_F(PrinterFileTest, WithoutASpoolerThereIsNoPrinter) {
-  // A user-mode emulator runs the C library's spawn as a plain fork, so the
-  // failed exec is never reported back to the parent.
-  if (testEmulator() != nullptr) {
-    GTEST_SKIP() << "under " << testEmulator() << " a spawn does not report a missing program";
-  }
-  unsetenv("KELDRANE_PRINTER");
-  setenv("PATH", directory_.c_str(), 1);
-  EXPECT_EQ(openStandardPrinter(), nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "charset/control_codes.h"
 #include "runtime/run_time_error.h"
-#include "screen/control_codes.h"
+#include "support/run_time_errors.h"
 
 namespace keldrane {
 namespace {
@@ -82,15 +83,6 @@ char markOf(int row) {
 }
 
 // The error number a call raises; 0 when it raises none.
-int errorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
-
 class TextScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { screen.setListener(&listener); }
@@ -278,17 +270,6 @@ TEST_F(TextScreenTest, TabToWritesBlanksUpToTheTargetColumn) {
       EXPECT_EQ(screen.rowText(5), Text(kW, markOf(5)));
     }
   }
-}
-
-// ---- repeatChar
-
-TEST(RepeatCharTest, BuildsRepeatedTextsAndRefusesBadArguments) {
-  EXPECT_EQ(TextScreen::repeatChar(80, "#"), Text(80, '#'));
-  EXPECT_EQ(TextScreen::repeatChar(3, "*-"), "***");
-  EXPECT_EQ(TextScreen::repeatChar(0, "#"), "");
-  EXPECT_EQ(errorNumberOf([] { TextScreen::repeatChar(5, ""); }), 5);
-  EXPECT_EQ(errorNumberOf([] { TextScreen::repeatChar(0, ""); }), 5);
-  EXPECT_EQ(errorNumberOf([] { TextScreen::repeatChar(-1, "#"); }), 5);
 }
 
 // ---- moveCursor

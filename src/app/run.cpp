@@ -1,0 +1,68 @@
+#include "app/run.h"
+
+#include <new>
+#include <optional>
+#include <source_location>
+
+#include "app/menu.h"
+#include "console/console.h"
+#include "runtime/arithmetic.h"
+#include "runtime/program_end.h"
+#include "runtime/run_time_error.h"
+
+namespace keldrane {
+namespace {
+
+// A set NO87 whose value is not blank is echoed, from its first non-blank on.
+void echoNo87(Host& host) {
+  std::optional<Text> value = host.no87();
+  if (!value) return;
+  std::size_t first = value->find_first_not_of(" \t");
+  if (first == Text::npos) return;
+  host.writeLineBeforeTakeOver(value->substr(first));
+}
+
+int report(Console& console, const RunTimeError& error) {
+  try {
+    return reportRunTimeError(console, error);
+  } catch (const ProgramEnd&) {
+    return kErrorExitStatus;
+  }
+}
+
+int runMenu(Console& console) {
+  try {
+    MainMenu(console);
+  } catch (const ProgramEnd& end) {
+    return end.status();
+  } catch (const RunTimeError& error) {
+    return report(console, error);
+  } catch (const std::bad_alloc&) {
+    return report(console, RunTimeError(ErrorNumber::outOfStringSpace,
+                                        placeOf(std::source_location::current())));
+  }
+}
+
+}  // namespace
+
+int runProgram(Host& host) {
+  echoNo87(host);
+  applyArithmeticSettings();
+  Console console(host);
+  int status = kNormalExitStatus;
+  try {
+    status = runMenu(console);
+  } catch (...) {
+    // The failure that unwinds here is the one to tell; a hand-back that fails
+    // as well adds nothing to it.
+    try {
+      console.handBack();
+    } catch (...) {
+    }
+    throw;
+  }
+  console.handBack();
+  return status;
+}
+
+}  // namespace keldrane

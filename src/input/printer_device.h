@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace keldrane {
+
+// Where the printer copy goes. A device that cannot take the bytes drops them:
+// a printer never stops the program.
+class PrinterDevice {
+ public:
+  virtual ~PrinterDevice() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// Opens the printer for one copy; nullptr when there is none, and the copy is dropped.
+using PrinterOpener = std::function<std::unique_ptr<PrinterDevice>()>;
+
+}  // namespace keldrane

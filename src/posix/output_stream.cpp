@@ -1,0 +1,73 @@
+#include "posix/output_stream.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "posix/posix.h"
+
+namespace keldrane {
+
+WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept {
+  WriteOutcome outcome;
+  while (outcome.written < bytes.size()) {
+    posix::Result written =
+        posix::write(fd, bytes.data() + outcome.written, bytes.size() - outcome.written);
+    if (!written.ok() || written.value == 0) {
+      // A write that takes nothing makes no progress either.
+      outcome.error = written.ok() ? EIO : written.error;
+      break;
+    }
+    outcome.written += static_cast<std::size_t>(written.value);
+  }
+  return outcome;
+}
+
+bool waitUntilWritable(int fd, int timeoutMs) {
+  pollfd entry{fd, POLLOUT, 0};
+  posix::Result ready = posix::poll(&entry, 1, timeoutMs);
+  return ready.ok() && ready.value > 0 && (entry.revents & POLLOUT) != 0;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  for (;;) {
+    WriteOutcome outcome = writeUntilStopped(fd, bytes);
+    if (outcome.error == 0) return true;
+    if (outcome.error != EAGAIN) {
+      errno = outcome.error;
+      return false;
+    }
+    // A full non-blocking descriptor: wait until it drains. What a failed
+    // wait means shows in the next write.
+    bytes.remove_prefix(outcome.written);
+    [[maybe_unused]] bool writable = waitUntilWritable(fd, 100);
+  }
+}
+
+void FileTextStream::writePending() {
+  std::size_t size = used_;
+  if (size == 0) return;
+  writing_ = 1;
+  bool written = writeAll(fd_, std::string_view(buffer_.data(), size));
+  int error = errno;
+  used_ = 0;
+  writing_ = 0;
+  if (!written) throw OutputError(error);
+}
+
+void FileTextStream::writePendingFromHandler() const noexcept {
+  if (writing_ != 0) return;
+  std::size_t size = used_;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  // What the descriptor does not take is lost with the program's end.
+  [[maybe_unused]] WriteOutcome outcome =
+      writeUntilStopped(fd_, std::string_view(buffer_.data(), size));
+}
+
+int reportWriteError(int errorFd, int error) {
+  // Standard error failing too leaves the exit status to tell.
+  [[maybe_unused]] bool reported =
+      writeAll(errorFd, std::string("keldrane: standard output: ") + std::strerror(error) + "\n");
+  return kWriteErrorExitStatus;
+}
+
+}  // namespace keldrane

@@ -1,0 +1,161 @@
+#include "posix/printer_device.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "posix/output_stream.h"
+#include "posix/posix.h"
+
+namespace keldrane {
+namespace {
+
+// How long a full printer pipe may hold up the program before the rest of a
+// chunk is dropped.
+constexpr int kWritableWaitMs = 200;
+// How long closing waits for the spooler to take its job.
+constexpr int kSpoolerExitWaitMs = 500;
+
+// write(2) with SIGPIPE held back, so that a reader that went away gives EPIPE
+// instead of ending the program.
+// The mask calls cannot fail with these arguments; when the SIGPIPE state
+// cannot be read, one already pending is assumed, so that none is swallowed.
+posix::Result writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipeOnly;
+  sigset_t previous;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  [[maybe_unused]] posix::Result blocked = posix::setSignalMask(SIG_BLOCK, pipeOnly, &previous);
+  sigset_t pendingBefore;
+  bool pendingKnown = posix::pendingSignals(pendingBefore).ok();
+  posix::Result written = posix::write(fd, data, size);
+  if (written.failedWith(EPIPE) && pendingKnown && !sigismember(&pendingBefore, SIGPIPE)) {
+    [[maybe_unused]] posix::Result taken = posix::takePendingSignal(pipeOnly);
+  }
+  [[maybe_unused]] posix::Result restored = posix::setSignalMask(SIG_SETMASK, previous, nullptr);
+  return written;
+}
+
+// A descriptor of our own opened non-blocking; once a write fails for good,
+// everything after it is dropped.
+class DescriptorPrinter : public PrinterDevice {
+ public:
+  explicit DescriptorPrinter(int fd) : fd_(fd) {}
+  ~DescriptorPrinter() override { closeDescriptor(); }
+  DescriptorPrinter(const DescriptorPrinter&) = delete;
+  DescriptorPrinter& operator=(const DescriptorPrinter&) = delete;
+
+  void write(std::string_view bytes) override {
+    while (!broken_ && !bytes.empty()) {
+      posix::Result written = writeWithoutSigpipe(fd_, bytes.data(), bytes.size());
+      if (written.ok() && written.value > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written.value));
+      } else if (written.failedWith(EAGAIN) || written.failedWith(EWOULDBLOCK)) {
+        // A stalled printer loses this chunk only.
+        if (!waitUntilWritable(fd_, kWritableWaitMs)) return;
+      } else {
+        broken_ = true;
+      }
+    }
+  }
+
+ protected:
+  // A printer that fails at close has lost the end of the copy, which a
+  // printer is allowed to do.
+  void closeDescriptor() {
+    if (fd_ >= 0) [[maybe_unused]]
+      posix::Result closed = posix::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool broken_ = false;
+};
+
+std::unique_ptr<PrinterDevice> openPrinterFile(const char* path) {
+  posix::Result fd =
+      posix::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+  if (!fd.ok()) return nullptr;
+  return std::make_unique<DescriptorPrinter>(static_cast<int>(fd.value));
+}
+
+// One print job: lp reads the copy from a pipe and spools it when the pipe closes.
+class SpoolerPrinter final : public DescriptorPrinter {
+ public:
+  SpoolerPrinter(int fd, pid_t child) : DescriptorPrinter(fd), child_(child) {}
+  ~SpoolerPrinter() override {
+    closeDescriptor();
+    // lp exits as soon as it has the job; a spooler that hangs is left behind
+    // rather than holding up the program.
+    for (int waited = 0; waited < kSpoolerExitWaitMs; waited += 10) {
+      posix::Result done = posix::waitForChild(child_, WNOHANG);
+      if (!done.ok() || done.value == child_) return;
+      // Interrupted, the wait is only shorter.
+      [[maybe_unused]] posix::Result slept = posix::sleepFor(10'000'000);
+    }
+  }
+  SpoolerPrinter(const SpoolerPrinter&) = delete;
+  SpoolerPrinter& operator=(const SpoolerPrinter&) = delete;
+
+ private:
+  pid_t child_;
+};
+
+// Starts lp with the read end of a pipe as its standard input and its own
+// output thrown away, so that its messages never land on the screen. No shell.
+std::unique_ptr<PrinterDevice> startSpoolerJob() {
+  int ends[2];
+  if (!posix::pipe(ends, O_CLOEXEC).ok()) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_init(&attributes);
+  // The child starts with default signal handling and nothing blocked,
+  // whatever this program has set for itself.
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  char program[] = "lp";
+  char* argv[] = {program, nullptr};
+  posix::Result child = posix::spawn(program, actions, attributes, argv);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  // The child has its own copy of the read end; the write end is dropped with
+  // the job. A close that fails has nothing left to do.
+  [[maybe_unused]] posix::Result closedRead = posix::close(ends[0]);
+  if (!child.ok()) {
+    [[maybe_unused]] posix::Result closedWrite = posix::close(ends[1]);
+    return nullptr;
+  }
+  // Non-blocking, so that a stalled spooler costs a chunk and not the
+  // program; should that fail, the job goes on as a blocking pipe.
+  posix::Result flags = posix::statusFlags(ends[1]);
+  if (flags.ok()) [[maybe_unused]]
+    posix::Result set = posix::setStatusFlags(ends[1], static_cast<int>(flags.value) | O_NONBLOCK);
+  return std::make_unique<SpoolerPrinter>(ends[1], static_cast<pid_t>(child.value));
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterDevice> openStandardPrinter() {
+  const char* path = std::getenv("KELDRANE_PRINTER");
+  if (path != nullptr && path[0] != '\0') return openPrinterFile(path);
+  return startSpoolerJob();
+}
+
+}  // namespace keldrane
