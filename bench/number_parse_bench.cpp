@@ -15,6 +15,7 @@
 
 #include "number_passes.h"
 #include "numbers/number_parse.h"
+#include "typical_entries.h"
 
 namespace {
 
@@ -24,14 +25,12 @@ using keldrane::bench::passOf;
 
 constexpr int kInputs = 4096;
 
-const char* const kTypicalEntries[] = {"1000",     "60",  ".5",   "1E2",  "12.5",        "0.001",
-                                       "2652.661", "-40", "100C", "&HFF", "1.591596E+17"};
-
 // The typical entries, each as often as the others, in a random order.
 std::vector<std::string> typicalEntries() {
   std::vector<std::string> made;
   for (int i = 0; i < kInputs; ++i)
-    made.emplace_back(kTypicalEntries[i % std::size(kTypicalEntries)]);
+    made.emplace_back(
+        keldrane::bench::kTypicalEntries[i % std::size(keldrane::bench::kTypicalEntries)]);
   std::shuffle(made.begin(), made.end(), std::mt19937(11));
   return made;
 }

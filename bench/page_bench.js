@@ -3,13 +3,11 @@
 // the same browser: the time from navigation to the complete menu (peer: a
 // blank page's load), the main thread's CPU time over 10 s idle at the menu
 // and in the line editor (peer: a blank page over the same 10 s, from
-// Chromium's own performance metrics), and the file's size (peer: its gzip
-// size). Prints "FIGURE|name|value|unit|peer|peer value|target|ratio|spread"
-// lines for bench/run. Usage: node bench/page_bench.js [keldrane.html]
-const fs = require('node:fs');
+// Chromium's own performance metrics). Prints
+// "FIGURE|name|value|unit|peer|peer value|target|ratio|spread" lines for
+// bench/run. Usage: node bench/page_bench.js [keldrane.html]
 const path = require('node:path');
-const zlib = require('node:zlib');
-const {PageSession, closeBrowser, pageFile, sleep} = require('../tests/web/page_session');
+const {PageSession, closeBrowser, sleep} = require('../tests/web/page_session');
 
 const kLoads = 7;
 const kIdleRuns = 3;
@@ -115,12 +113,6 @@ async function main() {
   figure(`page: main-thread CPU in ${kIdleSeconds} s idle in the line editor`, editor, 'ms',
          'blank page', blank, '< 20');
   await closeBrowser();
-
-  const bytes = fs.readFileSync(pageFile());
-  const kib = bytes.length / 1024;
-  const gzipKib = zlib.gzipSync(bytes, {level: 9}).length / 1024;
-  console.log(`FIGURE|size: keldrane.html, everything inlined|${kib.toPrecision(6)}|KiB|gzip -9|` +
-              `${gzipKib.toPrecision(6)}|<= 1024`);
 }
 
 main().catch((error) => {

@@ -21,3 +21,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${KELDRANE_NODE} --no-experimental-fetch
 set(KELDRANE_LIBRARY_STAND_INS ${CMAKE_CURRENT_LIST_DIR}/../web/library-stand-ins)
 get_filename_component(KELDRANE_LIBRARY_STAND_INS ${KELDRANE_LIBRARY_STAND_INS} ABSOLUTE)
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${KELDRANE_LIBRARY_STAND_INS}")
+
+# The hardening flags of Debian's packages (stack protector and clash
+# protection, relro) are for ELF programs; clang rejects some for WebAssembly.
+set(KELDRANE_HARDENING OFF CACHE BOOL "Build the optimised configurations with Debian's hardening flags")

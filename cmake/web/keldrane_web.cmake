@@ -13,6 +13,7 @@ add_link_options(-fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEM
 # number, and that conversion quietens a signalling NaN: a Single must never
 # cross one as a float. The command checks the given targets' code for such a
 # trampoline: the libraries of src/ and the program's own objects.
+find_program(KELDRANE_WEB_NM emnm REQUIRED)
 function(keldrane_web_trampoline_check_command out)
   set(files "")
   foreach(target ${ARGN})
@@ -23,7 +24,7 @@ function(keldrane_web_trampoline_check_command out)
       list(APPEND files $<TARGET_OBJECTS:${target}>)
     endif()
   endforeach()
-  set(${out} ${CMAKE_COMMAND} "-DNM=${CMAKE_NM}" "-DFILES=${files}"
+  set(${out} ${CMAKE_COMMAND} "-DNM=${KELDRANE_WEB_NM}" "-DFILES=${files}"
       -P ${KELDRANE_WEB_DIR}/check_trampolines.cmake PARENT_SCOPE)
 endfunction()
 

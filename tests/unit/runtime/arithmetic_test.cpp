@@ -253,9 +253,11 @@ TEST_F(ArithmeticTest, PowerOfIsCloseToTheExactSquare) {
 
 TEST_F(ArithmeticTest, PowerOfFractionalExponentsIsCloseToTheLibrary) {
   // Some C libraries (the browser build's) compute the long double power in
-  // binary64, thousands of units of Extended away: no judge of this one.
-  const long double root = std::pow(2.0L, 0.5L);
-  if (root == static_cast<long double>(std::pow(2.0, 0.5))) {
+  // binary64, thousands of units of Extended away: no judge of this one. Its
+  // 2^1.5 is set against 2 sqrt(2), which sqrt rounds correctly.
+  volatile long double two = 2.0L;  // computed at run time, by the library
+  const long double exact = 2.0L * std::sqrt(two);
+  if (std::fabs(std::pow(two, 1.5L) - exact) > std::ldexp(exact, -58)) {
     GTEST_SKIP() << "this C library's long double power has the precision of a double";
   }
   std::mt19937 random(7);

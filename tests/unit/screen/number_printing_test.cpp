@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "runtime/binary_formats.h"
@@ -45,6 +46,27 @@ TEST_F(NumberPlacement, ContinuesAfterTheBlank) {
   printNumber(screen, singleFromBits(0xC18E38E5));
   EXPECT_EQ(cells(3, 10, 25), " 12.5 -17.77778 ");
   EXPECT_EQ(screen.cursorPosition(), (CursorPosition{3, 26}));
+}
+
+// The NaNs reach the screen as they are, signalling ones included: nothing on
+// the way (in the browser build, a pass through JavaScript) quietens them.
+TEST_F(NumberPlacement, EveryKindOfNaNArrivesWithItsOwnText) {
+  const struct {
+    std::uint32_t bits;
+    const char* text;
+  } cases[] = {
+      {0x7F800001, " 1.#SNAN "}, {0x7FA00000, " 1.#SNAN "}, {0x7FBFFFFF, " 1.#SNAN "},
+      {0xFF800001, "-1.#SNAN "}, {0xFFBFFFFF, "-1.#SNAN "}, {0x7FC00000, " 1.#QNAN "},
+      {0x7FFFFFFF, " 1.#QNAN "}, {0xFFC00001, "-1.#QNAN "}, {0xFFC00000, "-1.#IND "},
+  };
+  int row = 1;
+  for (const auto& c : cases) {
+    screen.moveCursor(row, 1);
+    printNumber(screen, singleFromBits(c.bits));
+    EXPECT_EQ(cells(row, 1, static_cast<int>(std::string(c.text).size())), c.text)
+        << std::hex << c.bits;
+    ++row;
+  }
 }
 
 TEST_F(NumberPlacement, LineEndsOnceWhenTheBlankLandsInColumnEighty) {
