@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "posix/output_stream.h"
 #include "posix/posix.h"
@@ -42,8 +43,17 @@ posix::Result writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
   return written;
 }
 
-// A descriptor of our own opened non-blocking; once a write fails for good,
-// everything after it is dropped.
+// The line a printout gets where text was dropped, so that a gap in it is
+// never silent. Shorter than PIPE_BUF: a pipe takes it whole or not at all.
+std::string lostTextNotice(std::size_t count) {
+  return "\r\n*** " + std::to_string(count) + " CHARACTERS NOT PRINTED ***\r\n";
+}
+
+// A descriptor of our own opened non-blocking. A printer that stays full for
+// the whole wait loses the rest of that chunk, and every chunk after it until
+// it takes bytes again, without waiting again; the first bytes it takes then
+// are the notice of what was lost. Once a write fails for good, everything
+// after it is dropped.
 class DescriptorPrinter : public PrinterDevice {
  public:
   explicit DescriptorPrinter(int fd) : fd_(fd) {}
@@ -52,13 +62,19 @@ class DescriptorPrinter : public PrinterDevice {
   DescriptorPrinter& operator=(const DescriptorPrinter&) = delete;
 
   void write(std::string_view bytes) override {
+    if (lost_ != 0 && !writeNotice()) {
+      lost_ += bytes.size();
+      return;
+    }
     while (!broken_ && !bytes.empty()) {
       posix::Result written = writeWithoutSigpipe(fd_, bytes.data(), bytes.size());
       if (written.ok() && written.value > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written.value));
       } else if (written.failedWith(EAGAIN) || written.failedWith(EWOULDBLOCK)) {
-        // A stalled printer loses this chunk only.
-        if (!waitUntilWritable(fd_, kWritableWaitMs)) return;
+        if (!waitUntilWritable(fd_, kWritableWaitMs)) {
+          lost_ += bytes.size();
+          return;
+        }
       } else {
         broken_ = true;
       }
@@ -75,8 +91,23 @@ class DescriptorPrinter : public PrinterDevice {
   }
 
  private:
+  // True once the notice of the lost text is written; false while the
+  // printer is still full.
+  bool writeNotice() {
+    if (broken_) return false;
+    const std::string notice = lostTextNotice(lost_);
+    posix::Result written = writeWithoutSigpipe(fd_, notice.data(), notice.size());
+    if (written.ok() && written.value > 0) {
+      lost_ = 0;
+      return true;
+    }
+    if (!written.failedWith(EAGAIN) && !written.failedWith(EWOULDBLOCK)) broken_ = true;
+    return false;
+  }
+
   int fd_;
   bool broken_ = false;
+  std::size_t lost_ = 0;  // characters dropped since the printer last took any
 };
 
 std::unique_ptr<PrinterDevice> openPrinterFile(const char* path) {

@@ -36,6 +36,20 @@ class Real {
   mpfr_t value_;
 };
 
+// An exact integer that cleans up after itself.
+class Integer {
+ public:
+  Integer() { mpz_init(value_); }
+  ~Integer() { mpz_clear(value_); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+  mpz_ptr get() { return value_; }
+  mpz_srcptr get() const { return value_; }
+
+ private:
+  mpz_t value_;
+};
+
 // 10^(sign * k * 8^g) rounded to 64 bits, for g = 0..2, k = 1..7.
 class ModelPowers {
  public:
@@ -86,6 +100,31 @@ inline void modelScale(mpfr_ptr y, long n) {
   }
 }
 
+// The offset added to y before its digits are cut, in units of 2^-64: just
+// under half a unit of the sixteenth digit.
+inline constexpr unsigned long kDigitOffset = 922;
+
+// The estimate of the decimal exponent from the biased exponent and the top
+// eight bits of the significand (128 to 255).
+inline long modelExponentEstimate(long biased, long t) {
+  return floorDivide(biased * 19728 + floorDivide(biased, 256) * 77 + t * 154 - 323162868, 65536);
+}
+
+// 1 - kDigitOffset * 2^-64, exact in 64 bits: the smallest y that is scaled once more.
+inline void modelCeiling(mpfr_ptr ceiling) {
+  mpfr_set_ui_2exp(ceiling, kDigitOffset, -64, MPFR_RNDN);
+  mpfr_ui_sub(ceiling, 1, ceiling, MPFR_RNDN);
+}
+
+// floor((y + kDigitOffset * 2^-64) * 10^16), computed exactly.
+inline void modelDigitsOfScaled(mpz_ptr whole, mpfr_srcptr y) {
+  Real scaled(kExactPrecision);  // (y + offset) * 10^16 needs about 120 bits: exact
+  mpfr_set_ui_2exp(scaled.get(), kDigitOffset, -64, MPFR_RNDN);
+  mpfr_add(scaled.get(), scaled.get(), y, MPFR_RNDN);
+  mpfr_mul_ui(scaled.get(), scaled.get(), 10000000000000000UL, MPFR_RNDN);
+  mpfr_get_z(whole, scaled.get(), MPFR_RNDD);
+}
+
 // The sixteen digits and the decimal exponent d of |x| > 0.
 inline std::string modelSixteenDigits(float magnitude, long& d) {
   Real x;
@@ -95,15 +134,14 @@ inline std::string modelSixteenDigits(float magnitude, long& d) {
   Real top;
   mpfr_mul_2si(top.get(), x.get(), 8 - mpfr_get_exp(x.get()), MPFR_RNDN);
   const long t = static_cast<long>(mpfr_get_ui(top.get(), MPFR_RNDZ));
-  d = floorDivide(biased * 19728 + floorDivide(biased, 256) * 77 + t * 154 - 323162868, 65536);
+  d = modelExponentEstimate(biased, t);
 
   Real y;
   mpfr_set(y.get(), x.get(), MPFR_RNDN);
   modelScale(y.get(), -d);
 
-  Real ceiling;  // 1 - 922 * 2^-64, exact in 64 bits
-  mpfr_set_ui_2exp(ceiling.get(), 922, -64, MPFR_RNDN);
-  mpfr_ui_sub(ceiling.get(), 1, ceiling.get(), MPFR_RNDN);
+  Real ceiling;
+  modelCeiling(ceiling.get());
   if (mpfr_cmp(y.get(), ceiling.get()) >= 0) {
     Real tenth;
     mpfr_set_ui(tenth.get(), 1, MPFR_RNDN);
@@ -112,16 +150,10 @@ inline std::string modelSixteenDigits(float magnitude, long& d) {
     ++d;
   }
 
-  Real scaled(kExactPrecision);  // (y + 922 * 2^-64) * 10^16 needs about 120 bits: exact
-  mpfr_set_ui_2exp(scaled.get(), 922, -64, MPFR_RNDN);
-  mpfr_add(scaled.get(), scaled.get(), y.get(), MPFR_RNDN);
-  mpfr_mul_ui(scaled.get(), scaled.get(), 10000000000000000UL, MPFR_RNDN);
-  mpz_t whole;
-  mpz_init(whole);
-  mpfr_get_z(whole, scaled.get(), MPFR_RNDD);
+  Integer whole;
+  modelDigitsOfScaled(whole.get(), y.get());
   char text[64];
-  gmp_snprintf(text, sizeof text, "%016Zd", whole);
-  mpz_clear(whole);
+  gmp_snprintf(text, sizeof text, "%016Zd", whole.get());
   return text;
 }
 

@@ -26,21 +26,6 @@ const std::string kEnergyRun = "41000\r1\r 0";
 const std::string kVoltagePrompt = "ENTER PEAK CAPACITOR VOLTAGE :? ";
 const std::string kCapacitancePrompt = "ENTER CAPACITANCE IN uF      :? ";
 
-std::size_t occurrences(const std::string& text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-// The mode set last: a terminal that honours it shows it that way now.
-bool modeLeftOn(const std::string& output, std::string_view on, std::string_view off) {
-  std::size_t lastOn = output.rfind(on);
-  std::size_t lastOff = output.rfind(off);
-  return lastOn != std::string::npos && (lastOff == std::string::npos || lastOff < lastOn);
-}
-
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream contents;
@@ -99,6 +84,44 @@ TEST(HostEdges, KittyEntriesArePoppedAsOftenAsPushedAfterStopsAndContinues) {
   EXPECT_EQ(occurrences(output, "\x1b[>1u"), occurrences(output, "\x1b[<u"));
   EXPECT_FALSE(modeLeftOn(output, "\x1b[?2004h", "\x1b[?2004l")) << "bracketed paste left on";
   expectModesRestored(session);
+  expectTerminalHandedBack(session);
+}
+
+// A stop hands the terminal back whole while the job waits, as the shell
+// needs it: the modes as they were, every setting ended, the cursor shown.
+// Continued, the program takes the terminal over again and goes on.
+TEST(HostEdges, AStopHandsTheTerminalBackWholeUntilTheJobIsContinued) {
+  struct Case {
+    const char* where;
+    std::string keys;
+  };
+  for (const Case& c : {Case{"at the menu", ""}, Case{"in the line editor", "412"}}) {
+    SCOPED_TRACE(c.where);
+    TerminalSession session({.answerKittyQuery = true, .job = SessionJob::shellForeground});
+    ASSERT_TRUE(waitForMenu(session));
+    session.send(c.keys);
+    session.settle();
+    const std::size_t before = session.rawOutput().size();
+    session.signal(SIGTSTP);
+    session.settle();
+    const std::string stop = session.rawOutput().substr(before);
+    ASSERT_TRUE(session.running());
+    expectTerminalHandedBack(session);
+    EXPECT_TRUE(stop.ends_with("\r\n")) << "the shell's prompt on a line of its own";
+    EXPECT_EQ(stop.find("\x1b[?2004h"), std::string::npos) << "taken over while stopped";
+
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) == 0; }))
+        << "raw mode again";
+    session.settle();
+    const std::string resumed = session.rawOutput().substr(before + stop.size());
+    EXPECT_NE(resumed.find("\x1b[?2004h"), std::string::npos) << "bracketed paste on again";
+    EXPECT_NE(resumed.find("\x1b[>1u"), std::string::npos) << "kitty key reports again";
+    // Quit, or break the entry and leave the closing wait.
+    session.send(c.keys.empty() ? "0" : "\x03");
+    ASSERT_EQ(c.keys.empty() ? session.waitForExit() : pressUntilExit(session, "x"), 0);
+    expectTerminalHandedBack(session);
+  }
 }
 
 TEST(HostEdges, SignalsIgnoredByTheCallerStayIgnoredAndTheOutputIsComplete) {

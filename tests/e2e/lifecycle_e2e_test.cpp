@@ -31,7 +31,7 @@ TEST(StartUp, No87BlankWritesNothing) {
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndingSignal, HandsTheTerminalBackAndExitsWith128PlusTheSignal) {
-  TerminalSession session;
+  TerminalSession session({.answerKittyQuery = true});
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }));
   session.settle();
   session.signal(GetParam());
@@ -40,6 +40,7 @@ TEST_P(EndingSignal, HandsTheTerminalBackAndExitsWith128PlusTheSignal) {
   EXPECT_EQ(*status, 128 + GetParam());
   EXPECT_TRUE(session.cursor().visible);
   expectModesRestored(session);
+  expectTerminalHandedBack(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal,

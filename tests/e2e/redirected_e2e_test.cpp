@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "recorded_reports.h"
 #include "redirected_run.h"
 
 namespace keldrane::e2e {
@@ -39,6 +40,7 @@ TEST_P(Redirected, MatchesByteForByteWithItsStatus) {
   RedirectedRun result = runRedirected(run.input, run.environment);
   EXPECT_EQ(result.status, run.status);
   EXPECT_EQ(withoutAddresses(result.output), expectedOutput(run.expectedFile));
+  EXPECT_EQ(reportLineIn(result.output), run.status == 255 ? recordedReport(run.name) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStreams, Redirected, ::testing::ValuesIn(kRuns),

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "recorded_reports.h"
 #include "terminal_session.h"
 
 namespace keldrane::e2e {
@@ -50,6 +51,8 @@ TEST(RedirectedInput, EndOfInputInsideAPromptReportsWithoutAClosingWait) {
   EXPECT_EQ(session.textAt(10, 10, 36), "ENTER PEAK CAPACITOR VOLTAGE :? 100 ");
   // The report's line end takes it to the row below the typed entry.
   EXPECT_EQ(session.textAt(11, 1, 53), "Input past end of file in module MORVIDAN at address ");
+  EXPECT_EQ(reportLineIn(session.rowText(11)),
+            recordedReport("EndOfInputInsideAPromptOnTheTerminal"));
   // No closing wait: nothing follows on the next rows.
   EXPECT_EQ(session.textAt(12, 2, 40), std::string(40, ' '));
   EXPECT_EQ(session.textAt(13, 2, 40), std::string(40, ' '));

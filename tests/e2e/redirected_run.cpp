@@ -1,6 +1,7 @@
 #include "redirected_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 
 #include "child_streams.h"
 #include "program_command.h"
+#include "recorded_reports.h"
 
 namespace keldrane::e2e {
 namespace {
@@ -153,6 +155,10 @@ std::string expectedOutput(const std::string& name) {
 }
 
 std::string withoutAddresses(std::string output) {
+  for (std::string rest = output, line; !(line = reportLineIn(rest)).empty();) {
+    EXPECT_TRUE(isRecordedReport(line)) << "a report no run is recorded with: " << line;
+    rest = rest.substr(rest.find(line) + line.size());
+  }
   static const std::regex address("at address [0-9A-F]{4}:[0-9A-F]{4}");
   return std::regex_replace(output, address, "at address ????:????");
 }

@@ -38,7 +38,8 @@ RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& o
 std::string expectedOutput(const std::string& name);
 
 // The output with every error address "at address XXXX:XXXX" replaced by
-// "at address ????:????": the place depends on where the code stands.
+// "at address ????:????", for comparing with an expected file; each report
+// line in it must be one that expected/addresses.tsv records.
 std::string withoutAddresses(std::string output);
 
 }  // namespace keldrane::e2e

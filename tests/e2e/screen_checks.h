@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,49 @@ inline void expectModesRestored(const TerminalSession& session) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+inline std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The mode set last: a terminal that honours it shows it that way now.
+inline bool modeLeftOn(const std::string& output, std::string_view on, std::string_view off) {
+  std::size_t lastOn = output.rfind(on);
+  std::size_t lastOff = output.rfind(off);
+  return lastOn != std::string::npos && (lastOff == std::string::npos || lastOff < lastOn);
+}
+
+// The last sequence of a kind in the output, or the empty text.
+inline std::string lastSequence(const std::string& output, const std::regex& kind) {
+  std::string last;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), kind);
+       it != std::sregex_iterator(); ++it) {
+    last = it->str();
+  }
+  return last;
+}
+
+// The terminal as the shell had it before the program: its modes, and every
+// setting the program's output made ended by what it wrote last: bracketed
+// paste and synchronized output off, the kitty key reports popped as often as
+// pushed, the default colours, and the cursor shown in the user's own shape.
+inline void expectTerminalHandedBack(const TerminalSession& session) {
+  expectModesRestored(session);
+  const std::string& output = session.rawOutput();
+  EXPECT_FALSE(modeLeftOn(output, "\x1b[?2004h", "\x1b[?2004l")) << "bracketed paste left on";
+  EXPECT_FALSE(modeLeftOn(output, "\x1b[?2026h", "\x1b[?2026l")) << "synchronized output left on";
+  EXPECT_FALSE(modeLeftOn(output, "\x1b[?25l", "\x1b[?25h")) << "the cursor left hidden";
+  EXPECT_EQ(occurrences(output, "\x1b[>1u"), occurrences(output, "\x1b[<u"))
+      << "kitty key reports left pushed";
+  EXPECT_EQ(lastSequence(output, std::regex("\x1b\\[[0-9]* q")), "\x1b[0 q")
+      << "the cursor's shape not the user's";
+  EXPECT_EQ(lastSequence(output, std::regex("\x1b\\[[0-9;]*m")), "\x1b[0m") << "colours left set";
+  EXPECT_TRUE(session.cursor().visible);
 }
 
 inline bool menuShown(const TerminalSession& session) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_tables.h"
+#include "recorded_reports.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -196,6 +197,7 @@ TEST_P(RunTimeError, IsReportedAndEndsWith255) {
   EXPECT_TRUE(std::regex_match(report, std::regex(fault.message + " in module MORVIDAN at address "
                                                                   "[0-9A-F]{4}:[0-9A-F]{4} *")))
       << report;
+  EXPECT_EQ(reportLineIn(report), recordedReport(fault.name));
   put(expected, reportRow, 1, report);
   put(expected, waitRow, 1, "Hit any key to return to system");
   expectScreen(session, expected);

@@ -121,6 +121,23 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
+// The job's own group made the terminal's foreground, before the program
+// runs, as a shell does for the job it starts.
+void takeTheForeground() {
+  setpgid(0, 0);
+  ::signal(SIGTTOU, SIG_IGN);  // leaving the shell's group in the background
+  tcsetpgrp(STDERR_FILENO, getpid());
+  ::signal(SIGTTOU, SIG_DFL);
+}
+
+// Waits for the job through its stops and continues, and ends as it ends.
+[[noreturn]] void superviseForegroundJob(pid_t job) {
+  setpgid(job, job);
+  int status = 0;
+  waitpid(job, &status, 0);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 [[noreturn]] void startProgram(const SessionOptions& options, int inputPipe,
                                const ProgramCommand& command) {
   redirectStandardStreams(options, inputPipe);
@@ -130,7 +147,11 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
   setenv("TERM", "xterm-256color", 1);
   setenv("PATH", "/usr/bin:/bin", 1);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  if (options.job != SessionJob::foreground) {
+  if (options.job == SessionJob::shellForeground) {
+    pid_t job = fork();
+    if (job > 0) superviseForegroundJob(job);
+    if (job == 0) takeTheForeground();
+  } else if (options.job != SessionJob::foreground) {
     pid_t job = fork();
     if (job > 0) {
       superviseBackgroundJob(job, options.job == SessionJob::backgroundThenForeground);
@@ -144,7 +165,10 @@ void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
 }  // namespace
 
 TerminalSession::TerminalSession(SessionOptions options)
-    : rows_(options.rows), columns_(options.columns), answerKittyQuery_(options.answerKittyQuery) {
+    : rows_(options.rows),
+      columns_(options.columns),
+      answerKittyQuery_(options.answerKittyQuery),
+      shellForeground_(options.job == SessionJob::shellForeground) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
@@ -356,7 +380,13 @@ void TerminalSession::resize(int rows, int columns) {
 }
 
 void TerminalSession::signal(int number) {
-  if (child_ > 0) kill(child_, number);
+  if (child_ <= 0) return;
+  pid_t foreground = shellForeground_ ? tcgetpgrp(master_) : -1;
+  if (foreground > 0) {
+    kill(-foreground, number);
+  } else {
+    kill(child_, number);
+  }
 }
 
 void TerminalSession::closeMaster() {

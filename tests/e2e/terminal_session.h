@@ -61,6 +61,12 @@ enum class SessionJob {
   // and continued, as the shell's "fg" does; one that is never stopped ends
   // with kNeverStopped.
   backgroundThenForeground,
+  // As a shell runs a job in the foreground: a process group of its own that
+  // the terminal serves, beside the shell's, so that a stop really stops it
+  // (a session leader's own group is orphaned, and the kernel discards its
+  // stops). signal() goes to the terminal's foreground group, as the
+  // terminal's own signals do.
+  shellForeground,
 };
 
 struct SessionOptions {
@@ -149,6 +155,7 @@ class TerminalSession {
   termios modesAtStart_{};
   std::string raw_;
   bool answerKittyQuery_ = false;
+  bool shellForeground_ = false;
   std::size_t kittyQueryScan_ = 0;  // raw_ before this offset holds no unanswered query
 };
 

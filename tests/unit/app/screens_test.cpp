@@ -87,75 +87,82 @@ void expectScreen(ScreenRun& run, const ExpectedScreen& expected) {
   }
 }
 
-// How a numeric screen looks: its prompts, its result row and its continue prompt.
+// How a numeric screen looks, written as it shows on the screen: each text
+// at its row and column, the entries where the prompts leave them (column 10,
+// plus the prompt, "?" and a blank).
+struct Placed {
+  int row;
+  int column;
+  Text text;
+};
+
 struct NumericScreen {
   const char* name;
   ScreenFunction run;
-  std::vector<std::pair<int, Text>> prompts;  // row, prompt
-  int resultRow;
-  Text label;
-  Text afterNumber;  // the number's trailing blank and what follows it
-  Text continuePrompt;
+  std::vector<Placed> prompts;                   // the prompts with "? " and the continue prompt
+  std::vector<std::pair<int, int>> entryPlaces;  // row, column of each entry
+  int resultRow;                                 // from column 10
   CursorPosition cursorAtEnd;
 };
 
-const NumericScreen kEnergy{
-    "Energy",
-    EnergyScreen,
-    {{10, "ENTER PEAK CAPACITOR VOLTAGE :"}, {12, "ENTER CAPACITANCE IN uF      :"}},
-    14,
-    "ENERGY STORED IN CAPACITOR = ",
-    "  JOULES",
-    " HIT ANY KEY TO CONTINUE... ",
-    {24, 1}};
+const NumericScreen kEnergy{"Energy",
+                            EnergyScreen,
+                            {{10, 10, "ENTER PEAK CAPACITOR VOLTAGE :? "},
+                             {12, 10, "ENTER CAPACITANCE IN uF      :? "},
+                             {23, 20, " HIT ANY KEY TO CONTINUE... "}},
+                            {{10, 42}, {12, 42}},
+                            14,
+                            {24, 1}};
 
-const NumericScreen kReactance{
-    "Reactance",
-    ReactanceScreen,
-    {{10, "ENTER CAPACITANCE IN uF :"}, {12, "ENTER FREQUENCY IN Hz   :"}},
-    14,
-    "REACTANCE IN OHMS       =",
-    " ",
-    " HIT ANY KEY TO CONTINUE... ",
-    {23, 48}};  // printText: the line is not ended
+// The continue prompt does not end its line: the cursor stays after it.
+const NumericScreen kReactance{"Reactance",
+                               ReactanceScreen,
+                               {{10, 10, "ENTER CAPACITANCE IN uF :? "},
+                                {12, 10, "ENTER FREQUENCY IN Hz   :? "},
+                                {23, 20, " HIT ANY KEY TO CONTINUE... "}},
+                               {{10, 37}, {12, 37}},
+                               14,
+                               {23, 48}};
 
+// The three prompts are 42 characters; the continue prompt has no trailing blank.
 const NumericScreen kCapacitance{"Capacitance",
                                  CapacitanceScreen,
-                                 {{10, "ENTER DIELECTRIC CONSTANT (k)            :"},
-                                  {12, "ENTER PLATE AREA IN SQUARE INCHES        :"},
-                                  {14, "ENTER DIELECTRIC THICKNESS IN MILS       :"}},
+                                 {{10, 10, "ENTER DIELECTRIC CONSTANT (k)            :? "},
+                                  {12, 10, "ENTER PLATE AREA IN SQUARE INCHES        :? "},
+                                  {14, 10, "ENTER DIELECTRIC THICKNESS IN MILS       :? "},
+                                  {23, 20, " HIT ANY KEY TO CONTINUE..."}},
+                                 {{10, 54}, {12, 54}, {14, 54}},
                                  18,
-                                 "CAPACITANCE IN uF   =",
-                                 " ",
-                                 " HIT ANY KEY TO CONTINUE...",
                                  {24, 1}};
 
+// The first and third prompts are 44 characters, the second 36.
 const NumericScreen kPlateArea{"PlateArea",
                                PlateAreaScreen,
-                               {{10, "ENTER CAPACITANCE IN uF                    :"},
-                                {12, "ENTER DIELECTRIC THICKNESS IN MILS :"},
-                                {14, "ENTER DIELECTRIC CONSTANT (k)              :"}},
+                               {{10, 10, "ENTER CAPACITANCE IN uF                    :? "},
+                                {12, 10, "ENTER DIELECTRIC THICKNESS IN MILS :? "},
+                                {14, 10, "ENTER DIELECTRIC CONSTANT (k)              :? "},
+                                {23, 20, " HIT ANY KEY TO CONTINUE... "}},
+                               {{10, 56}, {12, 48}, {14, 56}},
                                18,
-                               "PLATE AREA IN SQUARE IN =",
-                               " ",
-                               " HIT ANY KEY TO CONTINUE... ",
                                {24, 1}};
 
 ExpectedScreen expectedNumericScreen(const NumericScreen& screen, const std::vector<Text>& entries,
-                                     const Text& shown) {
+                                     const Text& resultRow) {
   ExpectedScreen expected;
-  for (std::size_t i = 0; i < screen.prompts.size(); ++i) {
-    expected.at(screen.prompts[i].first, 10, screen.prompts[i].second + "? " + entries[i]);
+  for (const Placed& prompt : screen.prompts) expected.at(prompt.row, prompt.column, prompt.text);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    expected.at(screen.entryPlaces[i].first, screen.entryPlaces[i].second, entries[i]);
   }
-  expected.at(screen.resultRow, 10, screen.label + shown + screen.afterNumber);
-  expected.at(23, 20, screen.continuePrompt);
+  expected.at(screen.resultRow, 10, resultRow);
   return expected;
 }
 
+// The entries and the result row as it shows from column 10: the label, the
+// number with its sign position and trailing blank, and what follows.
 struct NumericCase {
   const NumericScreen* screen;
   std::vector<Text> entries;
-  Text shown;
+  Text resultRow;
 };
 
 // A ctest name from an entry: letters and digits as they are, the rest spelt.
@@ -185,7 +192,7 @@ TEST_P(NumericScreenTest, ShowsTheResultOnTheFramedScreen) {
   ScreenRun run;
   run.typeAll(c.entries).press(kLetterX);
   run.run(c.screen->run);
-  expectScreen(run, expectedNumericScreen(*c.screen, c.entries, c.shown));
+  expectScreen(run, expectedNumericScreen(*c.screen, c.entries, c.resultRow));
   EXPECT_EQ(run.cursor(), c.screen->cursorAtEnd);
   EXPECT_TRUE(run.allKeysUsed());
 }
@@ -193,22 +200,28 @@ TEST_P(NumericScreenTest, ShowsTheResultOnTheFramedScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, NumericScreenTest,
     ::testing::Values(
-        NumericCase{&kEnergy, {"1000", "1"}, " .5"},
-        NumericCase{&kEnergy, {"300", "0.1"}, " .0045"},
-        NumericCase{&kEnergy, {"15000", "0.05"}, " 5.625"},
-        NumericCase{&kEnergy, {"3", "2000000"}, " 9"},  // the square is exactly 9
-        NumericCase{&kEnergy, {"1E+19", "1"}, " 5E+31"},
-        NumericCase{&kReactance, {"1", "60"}, " 2652.661"},
-        NumericCase{&kReactance, {"0.01", "100000"}, " 159.1596"},
-        NumericCase{&kReactance, {"1E-06", "1E-06"}, " 1.591596E+17"},
-        NumericCase{&kCapacitance, {"1", "1", "1000"}, " 2.24917E-07"},
-        NumericCase{&kPlateArea, {"1", "10", "4"}, " 11115.21"},
+        NumericCase{&kEnergy, {"1000", "1"}, "ENERGY STORED IN CAPACITOR =  .5  JOULES"},
+        NumericCase{&kEnergy, {"300", "0.1"}, "ENERGY STORED IN CAPACITOR =  .0045  JOULES"},
+        NumericCase{&kEnergy, {"15000", "0.05"}, "ENERGY STORED IN CAPACITOR =  5.625  JOULES"},
+        // the square is exactly 9
+        NumericCase{&kEnergy, {"3", "2000000"}, "ENERGY STORED IN CAPACITOR =  9  JOULES"},
+        NumericCase{&kEnergy, {"1E+19", "1"}, "ENERGY STORED IN CAPACITOR =  5E+31  JOULES"},
+        NumericCase{&kReactance, {"1", "60"}, "REACTANCE IN OHMS       = 2652.661 "},
+        NumericCase{&kReactance, {"0.01", "100000"}, "REACTANCE IN OHMS       = 159.1596 "},
+        NumericCase{&kReactance, {"1E-06", "1E-06"}, "REACTANCE IN OHMS       = 1.591596E+17 "},
+        NumericCase{&kCapacitance, {"1", "1", "1000"}, "CAPACITANCE IN uF   = 2.24917E-07 "},
+        NumericCase{&kPlateArea, {"1", "10", "4"}, "PLATE AREA IN SQUARE IN = 11115.21 "},
         // Entries whose last digit shows that every assignment is rounded
         // to a Single: one unrounded expression gives a neighbouring digit.
-        NumericCase{&kEnergy, {"7.6655E1", "32.0208E2"}, " 9.407693"},
-        NumericCase{&kReactance, {"85.7854E2", "73.1651E0"}, " .2535804"},
-        NumericCase{&kCapacitance, {"84.6213E0", "89.7178E0", "55.0691E1"}, " 3.100792E-03"},
-        NumericCase{&kPlateArea, {"67.3575E2", "10.4678E-2", "49.4826E-2"}, " 6335291"}),
+        NumericCase{
+            &kEnergy, {"7.6655E1", "32.0208E2"}, "ENERGY STORED IN CAPACITOR =  9.407693  JOULES"},
+        NumericCase{&kReactance, {"85.7854E2", "73.1651E0"}, "REACTANCE IN OHMS       = .2535804 "},
+        NumericCase{&kCapacitance,
+                    {"84.6213E0", "89.7178E0", "55.0691E1"},
+                    "CAPACITANCE IN uF   = 3.100792E-03 "},
+        NumericCase{&kPlateArea,
+                    {"67.3575E2", "10.4678E-2", "49.4826E-2"},
+                    "PLATE AREA IN SQUARE IN = 6335291 "}),
     [](const auto& info) { return info.param.screen->name + std::to_string(info.index); });
 
 // Every input position, zero or negative, sends the screen back to its first
@@ -216,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RetryCase {
   const NumericScreen* screen;
   std::vector<Text> valid;
-  Text shown;
+  Text resultRow;
 };
 
 void PrintTo(const RetryCase& c, std::ostream* out) {
@@ -236,25 +249,27 @@ TEST_P(NonPositiveInputTest, AsksEveryPromptAgain) {
       run.run(c.screen->run);
       SCOPED_TRACE(std::string(c.screen->name) + " input " + std::to_string(position + 1) + " " +
                    bad);
-      expectScreen(run, expectedNumericScreen(*c.screen, c.valid, c.shown));
+      expectScreen(run, expectedNumericScreen(*c.screen, c.valid, c.resultRow));
       EXPECT_TRUE(run.allKeysUsed());
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, NonPositiveInputTest,
-                         ::testing::Values(RetryCase{&kEnergy, {"1000", "1"}, " .5"},
-                                           RetryCase{&kReactance, {"1", "60"}, " 2652.661"},
-                                           RetryCase{
-                                               &kCapacitance, {"1", "1", "1000"}, " 2.24917E-07"},
-                                           RetryCase{&kPlateArea, {"1", "10", "4"}, " 11115.21"}),
-                         [](const auto& info) { return Text(info.param.screen->name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, NonPositiveInputTest,
+    ::testing::Values(
+        RetryCase{&kEnergy, {"1000", "1"}, "ENERGY STORED IN CAPACITOR =  .5  JOULES"},
+        RetryCase{&kReactance, {"1", "60"}, "REACTANCE IN OHMS       = 2652.661 "},
+        RetryCase{&kCapacitance, {"1", "1", "1000"}, "CAPACITANCE IN uF   = 2.24917E-07 "},
+        RetryCase{&kPlateArea, {"1", "10", "4"}, "PLATE AREA IN SQUARE IN = 11115.21 "}),
+    [](const auto& info) { return Text(info.param.screen->name); });
 
 TEST(NonPositiveInput, SeveralFailedAttemptsInARow) {
   ScreenRun run;
   run.typeAll({"0", "1", "1000", "-1", "-5", "-5", "1000", "1"}).press(kLetterX);
   run.run(EnergyScreen);
-  expectScreen(run, expectedNumericScreen(kEnergy, {"1000", "1"}, " .5"));
+  expectScreen(run, expectedNumericScreen(kEnergy, {"1000", "1"},
+                                          "ENERGY STORED IN CAPACITOR =  .5  JOULES"));
   EXPECT_TRUE(run.allKeysUsed());
 }
 

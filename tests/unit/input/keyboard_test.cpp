@@ -68,7 +68,7 @@ struct PollCase {
 
 const PollCase kPollCases[] = {
     {{{'4', 5}}, {"4", "", ""}, "one key, then nothing"},
-    {{{'7', 8}, {0, ScanCode::f1}, {'$', 5}, {13, 28}},
+    {{{'7', 8}, {0, 59}, {'$', 5}, {13, 28}},
      {"7", two(0, 59), "$", "\r", ""},
      "type-ahead in the order typed"},
     {{{0, 0}, {3, 46}}, {two(0, 0), "\x03", ""}, "Ctrl+Break, then Ctrl+C as an ordinary key"},

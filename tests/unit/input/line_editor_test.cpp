@@ -19,15 +19,16 @@ KeyPress extended(std::uint8_t scanCode) {
   return KeyPress{0, scanCode};
 }
 
-const KeyPress kLeft = extended(ScanCode::left);
-const KeyPress kRight = extended(ScanCode::right);
-const KeyPress kHome = extended(ScanCode::home);
-const KeyPress kEnd = extended(ScanCode::end);
-const KeyPress kInsert = extended(ScanCode::insert);
-const KeyPress kDelete = extended(ScanCode::del);
-const KeyPress kCtrlLeft = extended(ScanCode::ctrlLeft);
-const KeyPress kCtrlRight = extended(ScanCode::ctrlRight);
-const KeyPress kCtrlEnd = extended(ScanCode::ctrlEnd);
+// The PC's scan codes, written out rather than taken from the program's names.
+const KeyPress kLeft = extended(75);
+const KeyPress kRight = extended(77);
+const KeyPress kHome = extended(71);
+const KeyPress kEnd = extended(79);
+const KeyPress kInsert = extended(82);
+const KeyPress kDelete = extended(83);
+const KeyPress kCtrlLeft = extended(115);
+const KeyPress kCtrlRight = extended(116);
+const KeyPress kCtrlEnd = extended(117);
 const KeyPress kBackspace = control(8);
 const KeyPress kTab = control(9);
 const KeyPress kEsc = control(27);
@@ -161,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
             "\x01\x04\x0f\x10\x11\x13\x16\x1a\x7f\xe0\xff",
             11,
             false},
-        EditCase{"GrayKeysAreExtended", typed("AB") + std::vector{KeyPress{0xE0, ScanCode::home}},
-                 "AB", 0, false}),
+        EditCase{"GrayKeysAreExtended", typed("AB") + std::vector{KeyPress{0xE0, 71}}, "AB", 0,
+                 false}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(LineEditorTest, BellsForKeysWithoutAMeaningAndNoneForFunctionKeys) {
@@ -171,20 +172,10 @@ TEST(LineEditorTest, BellsForKeysWithoutAMeaningAndNoneForFunctionKeys) {
     int bells;
   };
   const std::vector<Case> cases = {
-      {extended(ScanCode::f1), 0},
-      {extended(ScanCode::f10), 0},
-      {extended(ScanCode::f11), 0},
-      {extended(ScanCode::f12), 0},
-      {extended(ScanCode::up), 1},
-      {extended(ScanCode::down), 1},
-      {extended(ScanCode::pageUp), 1},
-      {extended(ScanCode::ctrlHome), 1},
-      {extended(ScanCode::ctrlPageDown), 1},
-      {extended(30), 1},  // Alt+A
-      {extended(ScanCode::ctrlPrtSc), 1},
-      {control(7), 1},
-      {control(12), 1},
-      {control(30), 1},
+      {extended(59), 0},  {extended(68), 0}, {extended(133), 0}, {extended(134), 0},
+      {extended(72), 1},  {extended(80), 1}, {extended(73), 1},  {extended(119), 1},
+      {extended(118), 1}, {extended(30), 1},  // Alt+A
+      {extended(114), 1}, {control(7), 1},   {control(12), 1},   {control(30), 1},
       {control(31), 1},
   };
   for (const Case& c : cases) {

@@ -20,10 +20,10 @@ namespace keldrane {
 namespace {
 
 constexpr KeyPress kEnter{13, 0x1C};
-constexpr KeyPress kLeft{0, ScanCode::left};
-constexpr KeyPress kHome{0, ScanCode::home};
-constexpr KeyPress kUp{0, ScanCode::up};
-constexpr KeyPress kF1{0, ScanCode::f1};
+constexpr KeyPress kLeft{0, 75};
+constexpr KeyPress kHome{0, 71};
+constexpr KeyPress kUp{0, 72};
+constexpr KeyPress kF1{0, 59};
 constexpr KeyPress kBackspace{8, 0x0E};
 constexpr KeyPress kCtrlC{3, 0x2E};
 constexpr KeyPress kCtrlBreak{0, 0};
@@ -239,7 +239,7 @@ TEST(PromptedInputTest, OverflowShowsItsMessageBeforeRedoFromStart) {
 
 TEST(PromptedInputTest, NewAttemptStartsWithEmptyLineAndInsertModeOff) {
   Scripted s;
-  s.press(KeyPress{0, ScanCode::insert});
+  s.press(KeyPress{0, 82});
   s.type("x");
   s.press(kEnter);
   // Overwrite mode on the new attempt: the 9 replaces the 1.
@@ -291,14 +291,10 @@ TEST(EditLineTest, EditingShowsTheLineAndPlacesTheCursorAtTheEditPosition) {
     int cursorColumn;
   };
   const std::vector<Case> cases = {
-      {"InsertInside",
-       "ABC",
-       {kLeft, kLeft, KeyPress{0, ScanCode::insert}, KeyPress{'X', 0}},
-       "AXBC",
-       7},
+      {"InsertInside", "ABC", {kLeft, kLeft, KeyPress{0, 82}, KeyPress{'X', 0}}, "AXBC", 7},
       {"OverwriteInside", "ABC", {kLeft, kLeft, KeyPress{'X', 0}}, "AXC", 7},
       {"BackspaceAtZero", "ABC", {kHome, kBackspace}, "BC", 5},
-      {"RightAtEnd", "ABC", {KeyPress{0, ScanCode::right}}, "ABC ", 9},
+      {"RightAtEnd", "ABC", {KeyPress{0, 77}}, "ABC ", 9},
       {"Escape", "ABC", {kEsc}, "", 5},
       {"TabAtThree", "ABC", {KeyPress{9, 0x0F}}, "ABC     ", 13},
   };
@@ -442,8 +438,7 @@ TEST(EditLineTest, TheCursorIsShownOnlyWhileWaiting) {
     const TextScreen* screen = nullptr;
     std::vector<CursorView> seen;
   };
-  Watching source({Arrivals{}, keysOf("AB"), keysOf("", {KeyPress{0, ScanCode::insert}}),
-                   keysOf("", {kEnter})});
+  Watching source({Arrivals{}, keysOf("AB"), keysOf("", {KeyPress{0, 82}}), keysOf("", {kEnter})});
   Headless h(source);
   source.screen = &h.screen;
   h.screen.moveCursor(10, 10);
@@ -472,9 +467,8 @@ TEST(EditLineTest, EachKeyReachesTheDisplayInOnePaint) {
   };
   std::string longLine(100, '7');
   Watching source({Arrivals{}, keysOf(longLine), keysOf("A"), keysOf("", {kHome}),
-                   keysOf("", {KeyPress{0, ScanCode::del}}), keysOf("", {kUp}),
-                   keysOf("", {KeyPress{0, ScanCode::insert}}), keysOf("", {kCtrlT}),
-                   keysOf("", {kEnter})});
+                   keysOf("", {KeyPress{0, 83}}), keysOf("", {kUp}), keysOf("", {KeyPress{0, 82}}),
+                   keysOf("", {kCtrlT}), keysOf("", {kEnter})});
   Headless h(source);
   source.display = &h.display;
   h.screen.moveCursor(10, 10);
@@ -585,8 +579,8 @@ TEST(EditLineTest, APauseDropsTheKeyThatEndsItAndIgnoresFurtherPauseRequests) {
 TEST(EditLineTest, InsertDuringAPauseIsDroppedAndThePauseGoesOn) {
   Arrivals pause;
   pause.pauseRequests = 1;
-  StagedKeySource source({keysOf("1"), pause, keysOf("", {KeyPress{0, ScanCode::insert}}),
-                          keysOf("X"), keysOf("2", {kEnter})});
+  StagedKeySource source(
+      {keysOf("1"), pause, keysOf("", {KeyPress{0, 82}}), keysOf("X"), keysOf("2", {kEnter})});
   Headless h(source);
   h.screen.moveCursor(10, 10);
   EXPECT_EQ(editLine(h.console), "12");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -508,6 +509,169 @@ TEST(KeyDecoderTest, APasteWhoseEndNeverComesEndsAfterAQuietSpell) {
   decoder.advance(KeyDecoder::kPasteTimeout);
   decoder.feed("1\r\x1b[A");
   EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), kEnter, ext(72)}));
+}
+
+// The first and last entry of each family's table, and the codes just
+// outside them: a lookup that runs one entry short or one past the end shows
+// here. Every row ends in a letter, so a neighbour that decodes as a key, or
+// a byte consumed too many, shows too.
+TEST(KeyDecoderBoundsTest, EachTableFromItsFirstToItsLastEntry) {
+  const DecodedInput x = typed('x', 45);
+  checkCases({
+      // CSI with a final byte: A (Up) to d (rxvt's Shift+Left)
+      {"CSI before A", "\x1b[@x", {x}},
+      {"CSI A", "\x1b[Ax", {ext(72), x}},
+      {"CSI d", "\x1b[dx", {ext(75), x}},
+      {"CSI after d", "\x1b[ex", {x}},
+      // CSI n ~: 1 (Home) to 34 (rxvt's Shift+F10), and the gaps between
+      {"CSI 0 ~", "\x1b[0~x", {x}},
+      {"CSI 1 ~", "\x1b[1~x", {ext(71), x}},
+      {"CSI 9 ~", "\x1b[9~x", {x}},
+      {"CSI 10 ~", "\x1b[10~x", {x}},
+      {"CSI 16 ~", "\x1b[16~x", {x}},
+      {"CSI 22 ~", "\x1b[22~x", {x}},
+      {"CSI 27 ~ without a key", "\x1b[27~x", {x}},
+      {"CSI 30 ~", "\x1b[30~x", {x}},
+      {"CSI 34 ~", "\x1b[34~x", {ext(93), x}},
+      {"CSI 35 ~", "\x1b[35~x", {x}},
+      // SS3: A (Up) to y (keypad 9)
+      {"SS3 before A", "\x1bO@x", {x}},
+      {"SS3 A", "\x1bOAx", {ext(72), x}},
+      {"SS3 y", "\x1bOyx", {typed('9', 73), x}},
+      {"SS3 after y", "\x1bOzx", {x}},
+      // the Linux console's CSI [: A (F1) to E (F5)
+      {"Linux before A", "\x1b[[@x", {x}},
+      {"Linux A", "\x1b[[Ax", {ext(59), x}},
+      {"Linux E", "\x1b[[Ex", {ext(63), x}},
+      {"Linux after E", "\x1b[[Fx", {x}},
+      // kitty's keypad block: 57399 (keypad 0) to 57427 (keypad 5, Num Lock off)
+      {"kitty before the keypad", "\x1b[57398ux", {x}},
+      {"kitty keypad 0", "\x1b[57399ux", {typed('0', 82), x}},
+      {"kitty keypad separator", "\x1b[57416ux", {typed(',', 51), x}},
+      {"kitty keypad 5 without Num Lock", "\x1b[57427ux", {ext(76), x}},
+      {"kitty after the keypad", "\x1b[57428ux", {x}},
+      {"Ctrl with kitty after the keypad", "\x1b[57428;5ux", {x}},
+      // kitty's host keys: 57359 (Scroll Lock) to 57362 (Pause)
+      {"kitty before Scroll Lock", "\x1b[57358;5ux", {x}},
+      {"kitty after Pause", "\x1b[57363;5ux", {x}},
+      // characters: space (0x20) to tilde (0x7E), and the codes around them
+      {"kitty code 31", "\x1b[31ux", {x}},
+      {"kitty space", "\x1b[32ux", {typed(' ', 57), x}},
+      {"kitty tilde", "\x1b[126ux", {typed('~', 41), x}},
+      {"kitty code 128", "\x1b[128ux", {x}},
+      {"kitty no-break space", "\x1b[160ux", {key(255, 0), x}},
+      // the US layout's rows, each from its first to its last key
+      {"1 and !", "1!", {typed('1', 2), typed('!', 2)}},
+      {"= and +", "=+", {typed('=', 13), typed('+', 13)}},
+      {"q and Q", "qQ", {typed('q', 16), typed('Q', 16)}},
+      {"] and }", "]}", {typed(']', 27), typed('}', 27)}},
+      {"a and A", "aA", {typed('a', 30), typed('A', 30)}},
+      {"` and ~", "`~", {typed('`', 41), typed('~', 41)}},
+      {"backslash and |", "\\|", {typed('\\', 43), typed('|', 43)}},
+      {"/ and ?", "/?", {typed('/', 53), typed('?', 53)}},
+      // Alt with the digit row has codes of its own (1 to =), other keys their scan code
+      {"Alt+1",
+       "\x1b"
+       "1x",
+       {ext(120), x}},
+      {"Alt+=", "\x1b=x", {ext(131), x}},
+      {"Alt+q", "\x1bqx", {ext(16), x}},
+      {"Alt+`", "\x1b`x", {ext(41), x}},
+      {"Alt+backslash", "\x1b\\x", {ext(43), x}},
+      {"Alt+/", "\x1b/x", {ext(53), x}},
+  });
+}
+
+// Alt-prefixed sequences, and other sequences, with the next key in the same
+// read: the key after them must not be lost or swallowed.
+TEST(KeyDecoderBoundsTest, TheKeyAfterASequenceInTheSameRead) {
+  const DecodedInput a = typed('a', 30);
+  checkCases({
+      {"rxvt Alt+Up, then a", "\x1b\x1b[Aa", {ext(152), a}},
+      {"rxvt Alt+F1, then a", "\x1b\x1bOPa", {ext(104), a}},
+      {"Alt+Ctrl+Up, then a", "\x1b\x1b[1;5Aa", {ext(152), a}},
+      {"rxvt Alt+Delete, then a", "\x1b\x1b[3~a", {ext(163), a}},
+      {"Alt+Up, then Up", "\x1b\x1b[A\x1b[A", {ext(152), ext(72)}},
+      {"Alt+Up, then Alt+a",
+       "\x1b\x1b[A\x1b"
+       "a",
+       {ext(152), ext(30)}},
+      {"Alt+a, then a",
+       "\x1b"
+       "aa",
+       {ext(30), a}},
+      {"Alt+Enter, then a", "\x1b\ra", {ext(28), a}},
+      {"Esc, Esc, then a",
+       "\x1b\x1b\x1b"
+       "a",
+       {kEsc, kEsc, ext(30)}},
+      {"Linux F1, then a", "\x1b[[Aa", {ext(59), a}},
+      {"kitty Ctrl+A, then a", "\x1b[97;5ua", {key(1, 30), a}},
+      {"modifyOtherKeys Ctrl+A, then a", "\x1b[27;5;97~a", {key(1, 30), a}},
+      {"kitty flags, then a", "\x1b[?1ua", {kittyFlags(1), a}},
+      {"8-bit meta Ctrl+Alt+B, then a",
+       "\xc2\x82"
+       "a",
+       {kCtrlBreak, a}},
+      {"old xterm Shift+F1, then a", "\x1bO2Pa", {ext(84), a}},
+  });
+}
+
+// A printable key with no modifier, Shift, Ctrl and Alt, in each form a
+// terminal reports it: legacy bytes (Ctrl as a control byte, Alt as Esc and
+// the character), kitty's CSI code;m u, and xterm's modifyOtherKeys
+// CSI 27;m;code ~. Shift sends the shifted character's code.
+TEST(KeyDecoderBoundsTest, PrintableKeysInEveryReportingForm) {
+  struct Key {
+    char plain, shifted;
+    std::optional<char> control;  // the legacy control byte of Ctrl with the key
+    std::vector<DecodedInput> none, shift, ctrl, alt;
+  };
+  const std::vector<Key> keys = {
+      {'a', 'A', '\x01', {typed('a', 30)}, {typed('A', 30)}, {key(1, 30)}, {ext(30)}},
+      {'z', 'Z', '\x1a', {typed('z', 44)}, {typed('Z', 44)}, {key(26, 44)}, {ext(44)}},
+      {'4', '$', std::nullopt, {typed('4', 5)}, {typed('$', 5)}, {}, {ext(123)}},
+      {'[', '{', std::nullopt, {typed('[', 26)}, {typed('{', 26)}, {key(27, 26)}, {ext(26)}},
+      {'/', '?', std::nullopt, {typed('/', 53)}, {typed('?', 53)}, {}, {ext(53)}},
+      {' ',
+       ' ',
+       std::nullopt,
+       {typed(' ', 57)},
+       {typed(' ', 57)},
+       {typed(' ', 57)},
+       {typed(' ', 57)}},
+  };
+  auto kitty = [](char c, int m) {
+    return "\x1b[" + std::to_string(int{c}) + ";" + std::to_string(m) + "u";
+  };
+  auto other = [](char c, int m) {
+    return "\x1b[27;" + std::to_string(m) + ";" + std::to_string(int{c}) + "~";
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(std::string("the key ") + k.plain);
+    const std::string plain(1, k.plain), shifted(1, k.shifted);
+    std::vector<Case> cases = {
+        {"plain byte", plain, k.none},
+        {"shifted byte", shifted, k.shift},
+        {"Esc first", "\x1b" + plain, k.alt},
+        {"kitty, no modifier", "\x1b[" + std::to_string(int{k.plain}) + "u", k.none},
+        {"kitty, modifier 1", kitty(k.plain, 1), k.none},
+        {"kitty, Shift", kitty(k.shifted, 2), k.shift},
+        {"kitty, Ctrl", kitty(k.plain, 5), k.ctrl},
+        {"kitty, Alt", kitty(k.plain, 3), k.alt},
+        {"modifyOtherKeys, no modifier", other(k.plain, 1), k.none},
+        {"modifyOtherKeys, Shift", other(k.shifted, 2), k.shift},
+        {"modifyOtherKeys, Ctrl", other(k.plain, 5), k.ctrl},
+        {"modifyOtherKeys, Alt", other(k.plain, 3), k.alt},
+    };
+    if (k.control) cases.push_back({"control byte", std::string(1, *k.control), k.ctrl});
+    checkCases(cases);
+  }
+  // kitty names a letter by its unshifted key, whatever Shift does to it.
+  checkCases({
+      {"kitty, Shift+a by its key", "\x1b[97;2u", {typed('A', 30)}},
+      {"modifyOtherKeys, Shift+a by its key", "\x1b[27;2;97~", {typed('A', 30)}},
+  });
 }
 
 }  // namespace

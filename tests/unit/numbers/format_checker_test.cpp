@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,181 @@ TEST(FormatChecker, FormatNumberMatchesTheModelOnAnAskedRange) {
   std::printf("range %s: %llu encodings, %ld differences\n", range,
               static_cast<unsigned long long>(checked), differences);
   EXPECT_EQ(differences, 0) << "in " << range;
+}
+
+// The model's own rules against exact arithmetic: the offset, the ceiling and
+// the exponent estimate do what the display rules say of them, over the values
+// they are claimed for. The comparisons above check the code against these
+// rules; these check the rules.
+
+std::string decimalText(mpz_srcptr value) {
+  char text[64];
+  gmp_snprintf(text, sizeof text, "%Zd", value);
+  return text;
+}
+
+// Half a unit of the sixteenth digit of a y in [0.1, 1) is 5 x 10^-17: the
+// offset is below it, and the next multiple of 2^-64 is not.
+TEST(FormatModelRule, TheOffsetIsTheLastMultipleOf2ToTheMinus64BelowHalfTheSixteenthDigit) {
+  Integer half, below, above;        // all in units of 2^-64 x 10^-17
+  mpz_ui_pow_ui(half.get(), 2, 64);  // 5 x 10^-17 = 5 x 2^64 units
+  mpz_mul_ui(half.get(), half.get(), 5);
+  mpz_ui_pow_ui(below.get(), 10, 17);  // offset x 2^-64 = offset x 10^17 units
+  mpz_mul_ui(above.get(), below.get(), kDigitOffset + 1);
+  mpz_mul_ui(below.get(), below.get(), kDigitOffset);
+  EXPECT_LT(mpz_cmp(below.get(), half.get()), 0);
+  EXPECT_GE(mpz_cmp(above.get(), half.get()), 0);
+}
+
+// The significands of the 64-bit values nearest a point that is no power of
+// two, `reach` on each side, in units of 2^(exponent of the point - 64).
+std::vector<std::uint64_t> significandsAround(mpfr_srcptr point, int reach) {
+  Real scaled(kExactPrecision);
+  mpfr_mul_2si(scaled.get(), point, 64 - mpfr_get_exp(point), MPFR_RNDN);
+  const std::uint64_t below = mpfr_get_uj(scaled.get(), MPFR_RNDD);
+  std::vector<std::uint64_t> significands;
+  for (int step = -reach + 1; step <= reach; ++step) significands.push_back(below + step);
+  return significands;
+}
+
+// y = significand x 2^(exponent - 64), exact in 64 bits.
+void setScaled(Real& y, std::uint64_t significand, long exponent) {
+  mpfr_set_uj_2exp(y.get(), significand, exponent - 64, MPFR_RNDN);
+}
+
+// floor((y + offset) x 10^16) is y x 10^16 rounded to nearest, except for a y
+// less than 2^-64 above a half point, which may round down: the offset is
+// below the half by less than one step of y. Checked at the Extended values
+// on both sides of half points of random sixteen-digit strings, and at random
+// values, in every binade of [0.1, 1).
+TEST(FormatModelRule, TheOffsetRoundsEveryScaledValueAtTheSixteenthDigit) {
+  std::mt19937_64 random(0x4F464653);
+  std::uniform_int_distribution<std::uint64_t> sixteenDigits(1000000000000000ULL,
+                                                             9999999999999999ULL);
+  std::uniform_int_distribution<std::uint64_t> anySignificand(1ULL << 63, ~0ULL);
+  Real half(kExactPrecision), y, exact(kExactPrecision), aboveHalf(kExactPrecision);
+  Integer digits, nearest;
+  long failures = 0;
+  auto check = [&] {
+    if (mpfr_cmp_d(y.get(), 0.1) < 0) return;
+    Real ceiling;
+    modelCeiling(ceiling.get());
+    if (mpfr_cmp(y.get(), ceiling.get()) >= 0) return;
+    modelDigitsOfScaled(digits.get(), y.get());
+    mpfr_mul_ui(exact.get(), y.get(), 10000000000000000UL, MPFR_RNDN);  // exact
+    // Nearest, an exact tie down: ceil(exact - 1/2).
+    mpfr_sub_d(aboveHalf.get(), exact.get(), 0.5, MPFR_RNDN);
+    mpfr_get_z(nearest.get(), aboveHalf.get(), MPFR_RNDU);
+    if (mpz_cmp(digits.get(), nearest.get()) == 0) return;
+    // The one allowed difference: one below, for a y less than 2^-64 above
+    // the half point, where exact - 1/2 exceeds a whole number by less than
+    // 10^16 x 2^-64.
+    mpfr_frac(aboveHalf.get(), aboveHalf.get(), MPFR_RNDN);
+    mpfr_div_ui(aboveHalf.get(), aboveHalf.get(), 10000000000000000UL, MPFR_RNDN);
+    const bool justAbove =
+        mpfr_sgn(aboveHalf.get()) > 0 && mpfr_cmp_ui_2exp(aboveHalf.get(), 1, -64) < 0;
+    mpz_sub_ui(nearest.get(), nearest.get(), 1);
+    if (justAbove && mpz_cmp(digits.get(), nearest.get()) == 0) return;
+    if (++failures <= 10) {
+      ADD_FAILURE() << "y = " << mpfr_get_d(y.get(), MPFR_RNDN) << ": digits "
+                    << decimalText(digits.get());
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    mpfr_set_uj(half.get(), sixteenDigits(random), MPFR_RNDN);
+    mpfr_add_d(half.get(), half.get(), 0.5, MPFR_RNDN);
+    mpfr_div_ui(half.get(), half.get(), 10000000000000000UL, MPFR_RNDN);  // within 2^-250
+    const long exponent = mpfr_get_exp(half.get());
+    for (std::uint64_t significand : significandsAround(half.get(), 3)) {
+      setScaled(y, significand, exponent);
+      check();
+    }
+    for (long binade = -3; binade <= 0; ++binade) {
+      setScaled(y, anySignificand(random), binade);
+      check();
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// The ceiling is where the digits would outgrow sixteen: it gives 10^16, the
+// value just below it sixteen nines, and 0.1 rounded up sixteen digits again.
+TEST(FormatModelRule, TheCeilingIsWhereTheDigitsOutgrowSixteen) {
+  Real ceiling, y;
+  Integer digits;
+  modelCeiling(ceiling.get());
+  modelDigitsOfScaled(digits.get(), ceiling.get());
+  EXPECT_EQ(decimalText(digits.get()), std::string("10000000000000000"));
+  mpfr_set(y.get(), ceiling.get(), MPFR_RNDN);
+  mpfr_nextbelow(y.get());
+  modelDigitsOfScaled(digits.get(), y.get());
+  EXPECT_EQ(decimalText(digits.get()), std::string("9999999999999999"));
+  mpfr_set_str(y.get(), "0.1", 10, MPFR_RNDU);
+  modelDigitsOfScaled(digits.get(), y.get());
+  EXPECT_EQ(decimalText(digits.get()), std::string("1000000000000000"));
+}
+
+// The smallest k with value < 10^k, exactly: the true decimal exponent, for
+// which value = 0.d1 d2 ... x 10^k.
+long trueExponent(mpfr_srcptr value) {
+  Real power(kExactPrecision);
+  long k = static_cast<long>(std::floor(mpfr_get_exp(value) * 0.30103)) - 2;
+  for (;; ++k) {
+    mpfr_set_ui(power.get(), 10, MPFR_RNDN);
+    mpfr_pow_si(power.get(), power.get(), k, MPFR_RNDN);  // exact for k >= 0, else within 2^-250
+    if (mpfr_cmp(value, power.get()) < 0) return k;
+  }
+}
+
+// The estimate is the true exponent or one less, for every exponent and every
+// top eight bits of a Single widened to Extended: checked at both ends of
+// each such interval of values.
+TEST(FormatModelRule, TheExponentEstimateIsTheTrueExponentOrOneLess) {
+  Real low(kExactPrecision), high(kExactPrecision);
+  long failures = 0;
+  for (long power = -149; power <= 127; ++power) {
+    const long biased = power + 16383;
+    for (long t = 128; t <= 255; ++t) {
+      // The values with this exponent and these top bits: [t, t + 1) x 2^(power - 7).
+      mpfr_set_ui_2exp(low.get(), static_cast<unsigned long>(t), power - 7, MPFR_RNDN);
+      mpfr_set_ui_2exp(high.get(), static_cast<unsigned long>(t + 1), power - 7, MPFR_RNDN);
+      mpfr_nextbelow(high.get());
+      const long estimate = modelExponentEstimate(biased, t);
+      for (mpfr_srcptr end : {low.get(), high.get()}) {
+        const long exponent = trueExponent(end);
+        if ((exponent != estimate && exponent != estimate + 1) && ++failures <= 10) {
+          ADD_FAILURE() << "2^" << power << " x " << t << "/128: estimate " << estimate
+                        << ", true exponent " << exponent;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// The model's sixteen digits are within one unit of the sixteenth digit of
+// the exact value, and never begin with 0, on the chosen Singles.
+TEST(FormatModelRule, TheSixteenDigitsAreTheExactValueWithinOneUnit) {
+  Real x(kExactPrecision), digitsValue(kExactPrecision);
+  long failures = 0;
+  for (const std::uint32_t bits : chosenSingles()) {
+    const float magnitude = std::bit_cast<float>(bits);
+    if (magnitude == 0.0f) continue;
+    long d = 0;
+    const std::string digits = modelSixteenDigits(magnitude, d);
+    // |digits - x * 10^(16 - d)| < 1
+    mpfr_set_flt(x.get(), magnitude, MPFR_RNDN);
+    multiplyByPowerOfTen(x, static_cast<int>(16 - d));
+    mpfr_set_str(digitsValue.get(), digits.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(digitsValue.get(), digitsValue.get(), x.get(), MPFR_RNDN);
+    mpfr_abs(digitsValue.get(), digitsValue.get(), MPFR_RNDN);
+    const bool close = mpfr_cmp_ui(digitsValue.get(), 1) < 0;
+    if ((!close || digits.size() != 16 || digits[0] == '0') && ++failures <= 10) {
+      ADD_FAILURE() << std::hex << "bits 0x" << bits << std::dec << ": digits " << digits
+                    << " x 10^" << d - 16;
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

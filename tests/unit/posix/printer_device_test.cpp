@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "test_emulator.h"
 
@@ -106,6 +110,96 @@ TEST_F(PrinterFileTest, WithoutASpoolerThereIsNoPrinter) {
   unsetenv("KELDRANE_PRINTER");
   setenv("PATH", directory_.c_str(), 1);
   EXPECT_EQ(openStandardPrinter(), nullptr);
+}
+
+// A printer that is a pipe read by the test: a FIFO named by the
+// environment, its capacity the smallest the system allows, so that a few
+// kilobytes fill it.
+class PrinterPipeTest : public PrinterFileTest {
+ protected:
+  void SetUp() override {
+    PrinterFileTest::SetUp();
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader_, 0);
+    capacity_ = fcntl(reader_, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity_, 0);
+    setenv("KELDRANE_PRINTER", fifo.c_str(), 1);
+    printer_ = openStandardPrinter();
+    ASSERT_NE(printer_, nullptr);
+  }
+  void TearDown() override {
+    printer_.reset();
+    if (reader_ >= 0) close(reader_);
+    PrinterFileTest::TearDown();
+  }
+
+  // Everything the pipe holds now.
+  std::string drain() {
+    std::string taken;
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader_, buffer, sizeof buffer)) > 0;) {
+      taken.append(buffer, static_cast<std::size_t>(got));
+    }
+    return taken;
+  }
+
+  // Text of the given length that shows where a piece of it went missing.
+  static std::string numberedText(std::size_t length) {
+    std::string text;
+    for (int line = 0; text.size() < length; ++line) text += std::to_string(line) + "\r\n";
+    return text.substr(0, length);
+  }
+
+  int reader_ = -1;
+  int capacity_ = 0;
+  std::unique_ptr<PrinterDevice> printer_;
+};
+
+// A reader that starts late, while the writer already waits on the full pipe,
+// and then keeps up: all of the text arrives, in order, and nothing else.
+TEST_F(PrinterPipeTest, AReaderThatIsBrieflyBehindLosesNothing) {
+  const std::string text = numberedText(static_cast<std::size_t>(capacity_) * 4);
+  std::string received;
+  std::atomic<bool> written{false};
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the pipe is full by now
+    for (bool last = false; !last;) {
+      last = written;  // one more drain after the writer is done
+      received += drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  printer_->write(text.substr(0, text.size() / 2));
+  printer_->write(text.substr(text.size() / 2));
+  written = true;
+  reader.join();
+  EXPECT_EQ(received.size(), text.size());
+  const auto [at, _] = std::mismatch(received.begin(), received.end(), text.begin(), text.end());
+  EXPECT_TRUE(at == received.end())
+      << "differs from byte " << at - received.begin() << ": "
+      << testing::PrintToString(std::string(at, received.end()).substr(0, 60));
+}
+
+// A reader that stops: what fits the pipe arrives, the rest of that chunk and
+// the chunks after it are dropped without another wait, and when the reader
+// is back the notice of how much was lost comes first, then the new text.
+TEST_F(PrinterPipeTest, AReaderThatStopsGetsANoticeOfTheLostText) {
+  const std::string first = numberedText(static_cast<std::size_t>(capacity_) + 1000);
+  const std::string second = "ENTER CAPACITANCE IN uF      :? 1\r\n";
+  printer_->write(first);
+  printer_->write(second);
+  const std::string kept = drain();
+  ASSERT_LT(kept.size(), first.size());
+  EXPECT_EQ(kept, first.substr(0, kept.size()));
+
+  printer_->write("NEXT\r\n");
+  const std::size_t lost = first.size() - kept.size() + second.size();
+  EXPECT_EQ(drain(), "\r\n*** " + std::to_string(lost) + " CHARACTERS NOT PRINTED ***\r\nNEXT\r\n");
+
+  printer_->write("AFTER\r\n");  // the notice is given once
+  EXPECT_EQ(drain(), "AFTER\r\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ TEST(RunTimeErrorTest, MessagesOfTheErrorNumbers) {
       {11, "Division by zero"},     {13, "Type mismatch"},
       {14, "Out of string space"},  {62, "Input past end of file"},
       {0, "Unprintable error"},     {1, "Unprintable error"},
+      {4, "Unprintable error"},     {61, "Unprintable error"},
       {7, "Unprintable error"},     {12, "Unprintable error"},
       {63, "Unprintable error"},    {255, "Unprintable error"},
       {-6, "Unprintable error"},
@@ -109,5 +110,32 @@ TEST(RunTimeErrorTest, DistinctCallSitesGiveDistinctPlacesInOneSegment) {
   EXPECT_EQ(placeOfError(storeTooLarge), placeOfError(storeTooLarge));
 }
 
+// Faults raised at made-up places, defined at the end of this file.
+void raiseInADirectory();
+void raiseInAnotherDirectory();
+void raiseOnTheNextLine();
+
+// The place a user reads in the report must not move while the code does not:
+// these values are pinned, so a change to how a place is formed shows here.
+// It is formed from the file's base name and the line, never the directory.
+TEST(RunTimeErrorTest, ThePlaceOfAKnownCallSiteIsPinned) {
+  EXPECT_EQ(formatPlace(placeOfError(raiseInADirectory)), "1C2A:E10F");
+  EXPECT_EQ(formatPlace(placeOfError(raiseInAnotherDirectory)), "1C2A:E10F");
+  EXPECT_EQ(formatPlace(placeOfError(raiseOnTheNextLine)), "1C2A:762A");
+}
+
+}  // namespace
+}  // namespace keldrane
+
+namespace keldrane {
+namespace {
+// clang-format off
+#line 100 "src/app/pinned_site.cpp"
+void raiseInADirectory() { raiseRunTimeError(ErrorNumber::overflow); }
+#line 100 "/elsewhere/pinned_site.cpp"
+void raiseInAnotherDirectory() { raiseRunTimeError(ErrorNumber::overflow); }
+#line 101 "pinned_site.cpp"
+void raiseOnTheNextLine() { raiseRunTimeError(ErrorNumber::overflow); }
+// clang-format on
 }  // namespace
 }  // namespace keldrane
