@@ -138,6 +138,10 @@ for (const fault of faults) {
          assert.equal(await s.pressUntilEnd('x'), 255);
          assert.deepEqual(await s.rows(), image, 'the key is not shown');
          assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 255.');
+         // A run after an error starts from the wipe and the menu again.
+         await s.click('#restart');
+         assert.ok(await s.waitForMenu());
+         await assertMenu(s);
        }));
 }
 
