@@ -7,6 +7,7 @@
 #include "app/menu.h"
 #include "console/console.h"
 #include "runtime/arithmetic.h"
+#include "runtime/memory_reserve.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -27,6 +28,9 @@ int report(Console& console, const RunTimeError& error) {
     return reportRunTimeError(console, error);
   } catch (const ProgramEnd&) {
     return kErrorExitStatus;
+  } catch (const std::bad_alloc&) {
+    // Out of memory again, with the reserve spent: the report stays as far as it came.
+    return kErrorExitStatus;
   }
 }
 
@@ -46,6 +50,7 @@ int runMenu(Console& console) {
 }  // namespace
 
 int runProgram(Host& host) {
+  installMemoryReserve();
   echoNo87(host);
   applyArithmeticSettings();
   Console console(host);

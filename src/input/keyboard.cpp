@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "runtime/memory_reserve.h"
 #include "runtime/program_end.h"
 
 namespace keldrane {
 
 void Keyboard::gather() {
+  // Every loop of the program passes here: a run out of memory ends at once.
+  raiseWhenMemoryRanOut();
   // Back-pressure: what waits beyond this stays with the source (the pipe,
   // the file, the terminal) until the queue has room; nothing is dropped.
   if (queue_.size() >= kReadAheadThreshold) return;

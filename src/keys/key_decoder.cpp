@@ -1,5 +1,6 @@
 #include "keys/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "charset/control_codes.h"
@@ -12,7 +13,7 @@
 //
 //   PC key         kitty keyboard protocol            any terminal
 //   Ctrl+Break     Ctrl+Pause, Ctrl+Scroll Lock       Ctrl+Alt+B
-//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S
+//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S, Ctrl+Alt+W
 //   Ctrl+PrtSc     Print Screen, with or without Ctrl Ctrl+Alt+P
 //
 // Pause alone pauses and Ctrl+Pause breaks, as on a PC keyboard. Print Screen
@@ -34,14 +35,21 @@
 //   Ctrl+Backspace (127) comes from the terminals that report it distinctly.
 // - A bracketed paste is typed text: a line end, Esc or other control code in
 //   it is dropped, so that a paste never finishes or erases an entry; Tab stays.
-// - Terminal string replies (OSC, DCS) are never asked for, so Esc with ] or P
-//   is Alt with that key.
+// - Terminal strings (OSC, DCS, SOS, PM, APC: Esc with ], P, X, ^ or _) are
+//   late replies to another program's queries (colours, version, title,
+//   capabilities): they are dropped up to their terminator, ST or, for OSC,
+//   BEL. CAN or SUB cancels one, and any other Esc ends it and starts afresh.
+//   A string that is still open after the escape timeout or kMaxControlString
+//   bytes is dropped as far as it came. Esc with one of these bytes and
+//   nothing after it within the timeout is Alt with that key, as before.
 
 namespace keldrane {
 namespace {
 
 using std::chrono::milliseconds;
 
+constexpr std::uint8_t kCancel = 0x18;      // CAN
+constexpr std::uint8_t kSubstitute = 0x1A;  // SUB
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr int kPasteBegin = 200;
 constexpr int kModifyOtherKeys = 27;  // xterm: CSI 27;m;code ~
@@ -74,6 +82,7 @@ std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
     case 'b':
       return hostInput(HostKey::ctrlBreak);
     case 's':
+    case 'w':  // for terminals that keep Ctrl+Alt+S for themselves (Konsole)
       return hostInput(HostKey::pause);
     case 'p':
       return hostInput(HostKey::printerCopy);
@@ -224,6 +233,11 @@ bool isCursorReport(const ControlSequence& sequence) {
          sequence.intermediate == 0 && !sequence.malformed && sequence.count >= 2;
 }
 
+// A byte that may end a terminal string; everything else in one is skipped.
+bool endsControlString(std::uint8_t byte) {
+  return byte == kEscape || byte == kBell || byte == kCancel || byte == kSubstitute;
+}
+
 bool isPasteBegin(const ControlSequence& sequence) {
   return sequence.final == '~' && sequence.prefix == 0 && sequence.intermediate == 0 &&
          sequence.count == 1 && sequence.parameter(0, 0, -1) == kPasteBegin;
@@ -292,7 +306,58 @@ void KeyDecoder::decodeAvailable(bool flush) {
   }
   partial_.erase(0, done);
   partialAge_ = milliseconds{0};
-  if (flush) skippingOverlong_ = false;
+  if (flush) {
+    skippingOverlong_ = false;
+    if (controlString_ != ControlString::none) endControlString(true);
+  }
+}
+
+// The kind of terminal string that Esc and this byte begin, if any.
+std::optional<KeyDecoder::ControlString> KeyDecoder::controlStringOf(std::uint8_t introducer) {
+  switch (introducer) {
+    case ']':
+      return ControlString::operatingSystem;
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      return ControlString::other;
+    default:
+      return std::nullopt;
+  }
+}
+
+void KeyDecoder::endControlString(bool timedOut) {
+  if (timedOut && stringLength_ == 0) {
+    emit(characterInput(stringIntroducer_, Modifiers{.alt = true}));
+  }
+  controlString_ = ControlString::none;
+  stringLength_ = 0;
+}
+
+std::size_t KeyDecoder::skipControlString(std::string_view bytes, bool flush) {
+  auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (byte == kEscape) {
+    if (bytes.size() == 1) {
+      if (!flush) return 0;
+      ++stringLength_;  // a cut-off terminator: the string is dropped, not Alt with a key
+      return 1;
+    }
+    endControlString(false);
+    if (bytes[1] == '\\') return 2;
+    return decodeEscape(bytes, flush, false);
+  }
+  if ((byte == kBell && controlString_ == ControlString::operatingSystem) || byte == kCancel ||
+      byte == kSubstitute) {
+    endControlString(false);
+    return 1;
+  }
+  std::size_t run = 1;
+  while (run < bytes.size() && !endsControlString(static_cast<std::uint8_t>(bytes[run]))) ++run;
+  run = std::min(run, kMaxControlString - stringLength_);
+  stringLength_ += run;
+  if (stringLength_ == kMaxControlString) endControlString(false);
+  return run;
 }
 
 std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
@@ -302,6 +367,7 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
     skippingOverlong_ = false;
     if (isFinalByte(byte)) return 1;
   }
+  if (controlString_ != ControlString::none) return skipControlString(bytes, flush);
   if (inPaste_) return decodePasted(bytes, flush);
   if (byte == kEscape) return decodeEscape(bytes, flush, false);
   if (byte >= 0x80) return decodeUtf8(bytes, flush, false);
@@ -325,6 +391,14 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
   }
   auto next = static_cast<std::uint8_t>(bytes[1]);
   if (next == '[' || next == 'O') return decodeSequence(bytes, flush, alt);
+  if (!alt) {
+    if (std::optional<ControlString> kind = controlStringOf(next)) {
+      controlString_ = *kind;
+      stringIntroducer_ = next;
+      stringLength_ = 0;
+      return 2;
+    }
+  }
   if (next == kEscape) {
     if (bytes.size() == 2 && !flush) return 0;
     if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {

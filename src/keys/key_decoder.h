@@ -65,7 +65,9 @@ class KeyDecoder {
   void advance(std::chrono::milliseconds elapsed);
 
   // Whether a partial sequence waits for more bytes or for the timeout.
-  bool hasPartial() const { return !partial_.empty() || skippingOverlong_; }
+  bool hasPartial() const {
+    return !partial_.empty() || skippingOverlong_ || controlString_ != ControlString::none;
+  }
   // How long until the partial sequence counts as complete.
   std::chrono::milliseconds timeUntilFlush() const;
 
@@ -76,6 +78,12 @@ class KeyDecoder {
   // The longest sequence kept while it waits for its end; a longer one is
   // garbage, dropped up to its final byte.
   static constexpr std::size_t kMaxSequence = 64;
+  // The longest terminal string (OSC, DCS, SOS, PM, APC) dropped as one: a
+  // longer one without its terminator is noise, and what follows is keys again.
+  static constexpr std::size_t kMaxControlString = 4096;
+
+  // A terminal string being skipped, by how it may end: OSC also with BEL.
+  enum class ControlString : std::uint8_t { none, operatingSystem, other };
 
   void decodeAvailable(bool flushPartial);
   // Each decodes the unit at the start of the bytes and returns how many bytes
@@ -85,6 +93,9 @@ class KeyDecoder {
   std::size_t decodeSequence(std::string_view bytes, bool flush, bool alt);
   std::size_t decodeUtf8(std::string_view bytes, bool flush, bool pasted);
   std::size_t decodePasted(std::string_view bytes, bool flush);
+  static std::optional<ControlString> controlStringOf(std::uint8_t introducer);
+  std::size_t skipControlString(std::string_view bytes, bool flush);
+  void endControlString(bool timedOut);
   void emit(std::optional<DecodedInput> input);
 
   std::string partial_;
@@ -96,6 +107,9 @@ class KeyDecoder {
   bool inPaste_ = false;
   std::chrono::milliseconds pasteQuiet_{0};
   bool skippingOverlong_ = false;
+  ControlString controlString_ = ControlString::none;
+  std::uint8_t stringIntroducer_ = 0;  // the byte after Esc that began it
+  std::size_t stringLength_ = 0;       // the bytes skipped so far, Esc and introducer excluded
 };
 
 }  // namespace keldrane

@@ -13,6 +13,7 @@
 #include "posix/posix.h"
 #include "posix/posix_host.h"
 #include "posix/standard_streams.h"
+#include "runtime/memory_reserve.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::optional<Text> environmentValue(const char* name) {
 int main(int argc, char* argv[]) {
   // Options are answered before anything else, on the streams as they came.
   if (std::optional<int> status = handleCommandLine(argc, argv)) return *status;
+  installMemoryReserve();
   StandardStreams streams = makeStandardStreamsValid();
   ConsoleFlags flags{posix::isTerminal(STDIN_FILENO).value == 1,
                      posix::isTerminal(STDOUT_FILENO).value == 1};

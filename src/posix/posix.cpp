@@ -41,6 +41,10 @@ Result setTerminalModes(int fd, int when, const termios& modes) {
   return retried([&] { return static_cast<long>(::tcsetattr(fd, when, &modes)); });
 }
 
+Result discardTerminalInput(int fd) {
+  return retried([&] { return static_cast<long>(::tcflush(fd, TCIFLUSH)); });
+}
+
 Result setSignalMask(int how, const sigset_t& set, sigset_t* previous) {
   return fromCall(::sigprocmask(how, &set, previous));
 }
@@ -51,6 +55,16 @@ Result setSignalAction(int number, const struct sigaction& action) {
 
 Result raiseSignal(int number) {
   return fromCall(::raise(number));
+}
+
+Result isForegroundGroup(int terminalFd) {
+  pid_t foreground = ::tcgetpgrp(terminalFd);
+  if (foreground < 0) return fromCall(foreground);
+  return Result{foreground == ::getpgrp() ? 1 : 0, 0};
+}
+
+pid_t processId() {
+  return ::getpid();
 }
 
 void exitAtOnce(int status) {

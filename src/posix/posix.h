@@ -30,9 +30,14 @@ struct [[nodiscard]] Result {
 Result write(int fd, const void* data, std::size_t size);
 Result read(int fd, void* buffer, std::size_t size);
 Result setTerminalModes(int fd, int when, const termios& modes);
+Result discardTerminalInput(int fd);  // all received and not yet read
 Result setSignalMask(int how, const sigset_t& set, sigset_t* previous);
 Result setSignalAction(int number, const struct sigaction& action);
 Result raiseSignal(int number);
+Result pendingSignals(sigset_t& pending);
+// Value 1 when the terminal's foreground process group is the program's.
+Result isForegroundGroup(int terminalFd);
+pid_t processId();
 [[noreturn]] void exitAtOnce(int status);
 
 // For the normal path only.
@@ -48,7 +53,6 @@ Result descriptorFlags(int fd);  // F_GETFD
 Result statusFlags(int fd);      // F_GETFL
 Result setStatusFlags(int fd, int flags);
 Result signalAction(int number, struct sigaction& current);
-Result pendingSignals(sigset_t& pending);
 Result takePendingSignal(const sigset_t& set);  // sigtimedwait without waiting
 Result waitForChild(pid_t child, int options);
 Result sleepFor(long nanoseconds);

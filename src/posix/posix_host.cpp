@@ -8,11 +8,11 @@
 #include <exception>
 #include <thread>
 
+#include "charset/cp437.h"
 #include "posix/posix.h"
 #include "posix/printer_device.h"
 #include "screen/terminal_sequences.h"
 #include "posix/terminal_signals.h"
-#include "charset/cp437.h"
 
 namespace keldrane {
 namespace {
@@ -95,7 +95,7 @@ CursorPosition PosixHost::takeOver(KeyReceiver& typed) {
   }
 
   if (terminalFd >= 0) {
-    terminal_.emplace(terminalFd, drawFd);
+    terminal_.emplace(terminalFd, drawFd, flags_.inputIsConsole);
     terminal_->takeOver();
   }
   KeySource* source = nullptr;

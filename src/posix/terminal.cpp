@@ -8,11 +8,24 @@
 #include "screen/terminal_sequences.h"
 
 namespace keldrane {
+namespace {
 
 using namespace sequences;
 
-Terminal::Terminal(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd), painter_(*this) {}
+// Whether the screen shows no glyph at all, as after the final clear.
+bool showsNothing(const TextScreen& screen) {
+  for (int row = 1; row <= TextScreen::kHeight; ++row) {
+    for (const Cell& cell : screen.rowCells(row)) {
+      if (cell.character != 0 && cell.character != ' ') return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Terminal::Terminal(int inputFd, int outputFd, bool keysHere)
+    : inputFd_(inputFd), outputFd_(outputFd), keysHere_(keysHere), painter_(*this) {}
 
 Terminal::~Terminal() {
   handBack();
@@ -32,8 +45,9 @@ void Terminal::takeOver() {
     // We send our own CR LF; no output translation.
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
-    // No echo, no line buffering, no signals, no extended input processing.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    // No echo, no line buffering, no extended input processing; no signals
+    // from keys that are read as keys.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | (keysHere_ ? ISIG : 0));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // In a background process group this stops the program until it is
@@ -55,6 +69,9 @@ void Terminal::handBack() {
   TerminalSignals::Block block;
   std::string cursor;
   if (screen_ != nullptr) {
+    // An empty screen is cleared again after the attributes are reset, so that
+    // a light terminal is left in its own colours, not the program's black.
+    if (showsNothing(*screen_)) cursor += kClearAll;
     CursorPosition position = screen_->cursorPosition();
     appendMove(cursor, std::min(position.row, TextScreen::kHeight),
                std::min(position.column, TextScreen::kWidth));

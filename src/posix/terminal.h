@@ -17,7 +17,10 @@ namespace keldrane {
 // hand-back at every end.
 class Terminal final : public ScreenListener, private ByteSink {
  public:
-  Terminal(int inputFd, int outputFd);
+  // keysHere: the keys are read from this terminal. When they come from a
+  // redirected standard input instead, the terminal keeps the keys that send
+  // signals (interrupt, quit, stop): they end and stop the run as for any program.
+  Terminal(int inputFd, int outputFd, bool keysHere = true);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -51,6 +54,7 @@ class Terminal final : public ScreenListener, private ByteSink {
 
   int inputFd_;
   int outputFd_;
+  bool keysHere_;
   termios saved_{};
   bool takenOver_ = false;
   std::uint8_t eraseByte_ = 0x7F;

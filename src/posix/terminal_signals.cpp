@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "posix/output_stream.h"
@@ -34,44 +35,66 @@ struct SignalState {
 
 SignalState state;
 
-void onEndingSignal(int number);
-void onFatalSignal(int number);
-void onStop(int number);
-void onContinue(int number);
-void onResize(int number);
+using Handler = void (*)(int, siginfo_t*, void*);
+
+void onEndingSignal(int number, siginfo_t* info, void*);
+void onStop(int number, siginfo_t*, void*);
+void onContinue(int number, siginfo_t*, void*);
+void onResize(int number, siginfo_t*, void*);
 
 struct Handled {
   int number;
-  void (*handler)(int);
+  Handler handler;
   struct sigaction inherited;
   bool ours;
 };
 
-// SIGPIPE ends the program too: a redirected standard output whose reader
-// has gone would otherwise kill it with the terminal still in raw mode.
-std::array<Handled, 13> handled = {{
-    {SIGTERM, onEndingSignal, {}, false},
-    {SIGHUP, onEndingSignal, {}, false},
-    {SIGINT, onEndingSignal, {}, false},
-    {SIGQUIT, onEndingSignal, {}, false},
-    {SIGPIPE, onEndingSignal, {}, false},
-    {SIGSEGV, onFatalSignal, {}, false},
-    {SIGBUS, onFatalSignal, {}, false},
-    {SIGFPE, onFatalSignal, {}, false},
-    {SIGILL, onFatalSignal, {}, false},
-    {SIGABRT, onFatalSignal, {}, false},
-    {SIGTSTP, onStop, {}, false},
-    {SIGCONT, onContinue, {}, false},
-    {SIGWINCH, onResize, {}, false},
-}};
+// Every catchable signal whose default action ends the process (SIGPIPE too:
+// a standard output whose reader has gone), then the stop, the continue and
+// the resize. The real-time signals are numbered only at run time.
+constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                       SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                       SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                       SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// Raised by the code itself: holding them back would not stop them.
+constexpr std::array kSynchronousSignals = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
-// The signals held back around a change of the terminal. The fatal ones are
-// not: they come from the code itself and cannot wait.
+class HandledTable {
+ public:
+  HandledTable() {
+    for (int number : kEndingSignals) add(number, onEndingSignal);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) add(number, onEndingSignal);
+    add(SIGTSTP, onStop);
+    add(SIGCONT, onContinue);
+    add(SIGWINCH, onResize);
+  }
+  Handled* begin() { return entries_.data(); }
+  Handled* end() { return entries_.data() + count_; }
+
+ private:
+  void add(int number, Handler handler) {
+    if (count_ < entries_.size()) entries_[count_++] = Handled{number, handler, {}, false};
+  }
+  std::array<Handled, 64> entries_{};
+  std::size_t count_ = 0;
+};
+
+HandledTable handled;
+
+bool isSynchronous(int number) {
+  for (int synchronous : kSynchronousSignals) {
+    if (synchronous == number) return true;
+  }
+  return false;
+}
+
+// The signals held back around a change of the terminal: all of ours but the
+// synchronous ones, which come from the code itself and cannot wait.
 sigset_t terminalSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH}) {
-    sigaddset(&set, number);
+  for (const Handled& signal : handled) {
+    if (!isSynchronous(signal.number)) sigaddset(&set, signal.number);
   }
   return set;
 }
@@ -118,8 +141,15 @@ class HandBackBytes {
 constexpr std::string_view kModesNotRestored =
     "keldrane: the terminal's modes could not be restored (try: stty sane)\n";
 
+// What was typed at the program's screen and never read (the rest of a paste,
+// keys on a terminal that only shows the screen) is discarded, not left for
+// the shell to run.
 void restoreModes() {
-  if (!posix::setTerminalModes(state.terminalFd, TCSADRAIN, state.saved).ok()) {
+  // Flushed while still raw, so that nothing is echoed; the modes then take
+  // with a flush of whatever came in between. A terminal that cannot flush
+  // leaves the bytes to the shell, as before.
+  [[maybe_unused]] posix::Result flushed = posix::discardTerminalInput(state.terminalFd);
+  if (!posix::setTerminalModes(state.terminalFd, TCSAFLUSH, state.saved).ok()) {
     [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, kModesNotRestored);
   }
 }
@@ -160,51 +190,77 @@ void takeOverFromHandler() {
   wake();
 }
 
-void setAction(int number, void (*handler)(int)) {
+void setAction(int number, Handler handler) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = handler;
   action.sa_mask = terminalSignalSet();
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   // Fails only for a number that is no signal; every number here is one.
   [[maybe_unused]] posix::Result set = posix::setSignalAction(number, action);
 }
 
-// Raising a valid signal does not fail; the default action ends the program.
-void raiseAgain(int number) {
-  [[maybe_unused]] posix::Result raised = posix::raiseSignal(number);
+void setDefaultAction(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  [[maybe_unused]] posix::Result set = posix::setSignalAction(number, action);
 }
 
-void onEndingSignal(int number) {
-  if (state.pendingOutput != nullptr) state.pendingOutput->writePendingFromHandler();
-  if (state.terminalFd < 0) {
-    // Without a terminal the signal's own action ends the program, as before
-    // the handler was there.
-    setAction(number, SIG_DFL);
-    raiseAgain(number);
-    return;
-  }
-  handBackFromHandler();
+void unblock(std::initializer_list<int> numbers) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : numbers) sigaddset(&set, number);
+  // Fails only for an unknown "how".
+  [[maybe_unused]] posix::Result unblocked = posix::setSignalMask(SIG_UNBLOCK, set, nullptr);
+}
+
+// The signal again with its default action, so that the process ends as the
+// signal says (its status, a core dump where that is the default). Only an
+// action that does not end it returns; the status then says the same.
+[[noreturn]] void endBySignal(int number) {
+  setDefaultAction(number);
+  unblock({number});
+  [[maybe_unused]] posix::Result raised = posix::raiseSignal(number);
   posix::exitAtOnce(128 + number);
 }
 
-void onFatalSignal(int number) {
-  handBackFromHandler();
-  setAction(number, SIG_DFL);
-  raiseAgain(number);
+// A file size limit passed by a write of our own: the write fails with EFBIG
+// and takes the path of every write error. The kernel sends it as if from the
+// process itself; sent by anyone else, it ends the run.
+bool isOwnFileSizeLimit(int number, const siginfo_t* info) {
+  return number == SIGXFSZ && info != nullptr && info->si_code == SI_USER &&
+         info->si_pid == posix::processId();
 }
 
-void onStop(int) {
-  int saved = errno;
+void onEndingSignal(int number, siginfo_t* info, void*) {
+  if (isOwnFileSizeLimit(number, info)) return;
+  if (state.pendingOutput != nullptr) state.pendingOutput->writePendingFromHandler();
   handBackFromHandler();
-  setAction(SIGTSTP, SIG_DFL);
+  endBySignal(number);
+}
+
+// Whether the program's group is the terminal's foreground one; a stop of the
+// whole group may already have let the shell take the terminal back, and the
+// terminal is then the shell's to set.
+bool inForeground() {
+  return posix::isForegroundGroup(state.terminalFd).value == 1;
+}
+
+void onStop(int, siginfo_t*, void*) {
+  int saved = errno;
+  if (inForeground()) handBackFromHandler();
+  // Handed back or not, the terminal is not ours until the continue.
+  state.taken = 0;
+  setDefaultAction(SIGTSTP);
+  // Stopped and continued already, by the terminal while the shell held it:
+  // the continue waits, and a stop now would outlast the "fg" that sent it.
+  sigset_t pending;
+  sigemptyset(&pending);
+  bool continued = posix::pendingSignals(pending).ok() && sigismember(&pending, SIGCONT) == 1;
   // The handler runs with SIGTSTP blocked; unblocked, the default action
   // happens inside raise() instead of re-entering this handler on return.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigaddset(&stop, SIGCONT);
-  [[maybe_unused]] posix::Result unblocked = posix::setSignalMask(SIG_UNBLOCK, stop, nullptr);
-  raiseAgain(SIGTSTP);
+  unblock({SIGTSTP, SIGCONT});
+  if (!continued) [[maybe_unused]]
+    posix::Result raised = posix::raiseSignal(SIGTSTP);
   // Running again: after SIGCONT, whose handler has taken the terminal over,
   // or at once when the stop was discarded (the kernel ignores it for an
   // orphaned process group).
@@ -213,13 +269,13 @@ void onStop(int) {
   errno = saved;
 }
 
-void onContinue(int) {
+void onContinue(int, siginfo_t*, void*) {
   int saved = errno;
   takeOverFromHandler();
   errno = saved;
 }
 
-void onResize(int) {
+void onResize(int, siginfo_t*, void*) {
   int saved = errno;
   state.resized = 1;
   wake();

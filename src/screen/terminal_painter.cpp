@@ -104,7 +104,7 @@ void TerminalPainter::paint(const TextScreen& screen) {
       forgetShown();
       fullRedrawDue_ = false;
     }
-    appendBells(out);
+    appendBell(out);
     send(out);
     return;
   }
@@ -140,12 +140,13 @@ void TerminalPainter::paint(const TextScreen& screen) {
     out += kEndSync;
     fullRedrawDue_ = false;
   }
-  appendBells(out);
+  appendBell(out);
   send(out);
 }
 
-void TerminalPainter::appendBells(std::string& out) {
-  for (; bellsDue_ > 0; --bellsDue_) out += kBell;
+void TerminalPainter::appendBell(std::string& out) {
+  if (bellDue_) out += kBell;
+  bellDue_ = false;
 }
 
 void TerminalPainter::forgetShown() {
@@ -162,7 +163,7 @@ void TerminalPainter::send(const std::string& bytes) {
 }
 
 void TerminalPainter::ringBell() {
-  bellsDue_ += 1;
+  bellDue_ = true;
 }
 
 }  // namespace keldrane

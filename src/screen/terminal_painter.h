@@ -25,7 +25,8 @@ class TerminalPainter {
 
   // Brings the terminal up to the model; everything when a full redraw is due.
   void paint(const TextScreen& screen);
-  // The bell sounds with the next paint, in the same write.
+  // The bell sounds with the next paint, in the same write; the bells of one
+  // paint (a paste refused key by key, a held key) sound once.
   void ringBell();
   // The next paint redraws every cell (after a resize or a resume).
   void invalidate() { fullRedrawDue_ = true; }
@@ -45,7 +46,7 @@ class TerminalPainter {
   void appendAttribute(std::string& out, std::uint8_t attribute);
   void appendCursor(std::string& out, const CursorView& view);
   void appendTooSmallNotice(std::string& out);
-  void appendBells(std::string& out);
+  void appendBell(std::string& out);
   // Only a terminal exactly as wide as the screen wraps from its last column
   // to column 1 of the row below.
   bool autowrapUsable() const { return visibleColumns_ == TextScreen::kWidth; }
@@ -67,7 +68,7 @@ class TerminalPainter {
   int visibleColumns_ = TextScreen::kWidth;
   std::size_t bytesWritten_ = 0;
   std::size_t writesMade_ = 0;
-  std::size_t bellsDue_ = 0;
+  bool bellDue_ = false;
   std::size_t cellsWritten_ = 0;
 };
 

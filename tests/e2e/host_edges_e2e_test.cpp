@@ -5,6 +5,7 @@
 // they were.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "program_command.h"
 #include "redirected_run.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
@@ -271,6 +274,268 @@ TEST(HostEdges, APasteWithALineEndIsOneEntry) {
   session.send(" 0");
   ASSERT_EQ(session.waitForExit(), 0);
   expectModesRestored(session);
+}
+
+bool waitForVoltagePrompt(TerminalSession& session) {
+  session.send("4");
+  bool shown = session.waitForText(10, 10, kVoltagePrompt);
+  session.settle();
+  return shown;
+}
+
+// The program runs through an emulator for another CPU.
+bool underEmulator() {
+  return ProgramCommand().shellText() != shellQuoted(programPath());
+}
+
+// Every signal whose default action ends the process and that a handler can
+// catch, the real-time ones included.
+std::vector<int> endingSignals() {
+  std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                              SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                              SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+  return numbers;
+}
+
+class HostEdgesEndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostEdgesEndingSignal, HandsTheTerminalBackAndEndsWithTheSignalsStatus) {
+  const int number = GetParam();
+  if (number >= SIGRTMIN && underEmulator()) {
+    GTEST_SKIP() << "a user-mode emulator numbers the real-time signals its own way";
+  }
+  for (bool inEntry : {false, true}) {
+    SCOPED_TRACE(inEntry ? "in an entry" : "in the menu");
+    TerminalSession session({.answerKittyQuery = true});
+    ASSERT_TRUE(waitForMenu(session));
+    if (inEntry) {
+      ASSERT_TRUE(waitForVoltagePrompt(session));
+      session.send("12");
+      session.settle();
+    }
+    session.signal(number);
+    EXPECT_EQ(session.waitForExit(), 128 + number);
+    EXPECT_GE(occurrences(session.rawOutput(), "\x1b[>1u"), 1u);
+    expectTerminalHandedBack(session);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InATerminal, HostEdgesEndingSignal, ::testing::ValuesIn(endingSignals()),
+                         [](const auto& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name != nullptr ? std::string(name)
+                                                  : "RT" + std::to_string(info.param - SIGRTMIN);
+                         });
+
+TEST(HostEdges, AFileSizeLimitOnStandardOutputIsAWriteError) {
+  // As "ulimit -f 0; keldrane > out.txt" with the keys from the terminal.
+  ScratchFile output;
+  TerminalSession session(
+      {.output = SessionOutput::file, .outputFile = output.path(), .limits = {{RLIMIT_FSIZE, 0}}});
+  std::optional<int> status = session.waitForExit(10s);
+  ASSERT_TRUE(status.has_value()) << "hangs";
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(session.rawOutput().find("keldrane: standard output: File too large"),
+            std::string::npos)
+      << session.rawOutput();
+  expectTerminalHandedBack(session);
+}
+
+TEST(HostEdges, AFileSizeLimitOnThePrinterCopyStopsOnlyTheCopy) {
+  ScratchFile printer;
+  TerminalSession session(
+      {.environment = {{"KELDRANE_PRINTER", printer.path()}}, .limits = {{RLIMIT_FSIZE, 0}}});
+  ASSERT_TRUE(waitForMenu(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy on
+  session.settle();
+  session.send("7\r");
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt)) << "ended by the limit";
+  EXPECT_EQ(printer.contents(), "");
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+  expectTerminalHandedBack(session);
+}
+
+TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
+  // Late answers to another program's colour and version queries.
+  TerminalSession session;
+  ASSERT_TRUE(waitForMenu(session));
+  session.send("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.send("\x1b]11;rgb:0000/0000/0000\x1b\\\x1bP>|xterm(1)\x1b\\\x1b]10;rgb:ffff/ffff/ffff\a");
+  session.send("7");
+  ASSERT_TRUE(session.waitForText(10, 10, kVoltagePrompt + "7"));
+  session.settle();
+  EXPECT_EQ(session.textAt(10, 10, 40), kVoltagePrompt + "7       ");
+  EXPECT_EQ(session.bellCount(), 0);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
+TEST(HostEdges, ARefusedPasteRingsOnce) {
+  TerminalSession session;
+  ASSERT_TRUE(waitForMenu(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  // 255 characters fit on a line; the rest of the paste is refused. The
+  // terminal hands a paste of this size over in a few reads at the most, and
+  // a loaded machine may let the program catch up between them: each read
+  // that the line editor waits for is one screen update, so one bell each,
+  // never one for each of the 4745 refused characters.
+  session.paste(std::string(5000, '1'));
+  session.settle(300ms);
+  const int bellsOfPaste = session.bellCount();
+  EXPECT_GE(bellsOfPaste, 1);
+  EXPECT_LE(bellsOfPaste, 4);
+  session.send("\x1b[A");  // a refused key after the paste rings once more
+  session.settle();
+  EXPECT_EQ(session.bellCount(), bellsOfPaste + 1);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
+TEST(HostEdges, TheNormalEndLeavesALightTerminalInItsOwnColours) {
+  TerminalSession session({.lightBackground = true});
+  ASSERT_TRUE(waitForMenu(session));
+  session.send("0");
+  ASSERT_EQ(session.waitForExit(), 0);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(session.cell(row, column).background, -1) << "row " << row << ", column " << column;
+    }
+  }
+  // What the shell writes next comes in the terminal's colours too.
+  const std::string& output = session.rawOutput();
+  EXPECT_GT(output.rfind("\x1b[0m"), output.rfind("\x1b[0;")) << "colours not reset last";
+  expectTerminalHandedBack(session);
+}
+
+TEST(HostEdges, AStopOfTheWholeJobIsAlwaysContinuedByFg) {
+  // Under a wrapper, as a script started from an interactive shell: the stop
+  // reaches the wrapper and the program together, and the shell takes the
+  // terminal back while the program is still handing it over.
+  TerminalSession session({.job = SessionJob::underShell});
+  ASSERT_TRUE(waitForMenu(session));
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    SCOPED_TRACE("stop " + std::to_string(cycle + 1));
+    const std::size_t before = session.rawOutput().size();
+    // Every other time the terminal holds the output, so that the program is
+    // still handing the terminal over when the shell has taken it.
+    const bool held = cycle % 2 == 1;
+    if (held) session.holdOutput(true);
+    session.signalForegroundGroup(SIGTSTP);
+    if (held) {
+      pause(100ms);
+      session.holdOutput(false);
+    }
+    // After "fg" the screen is drawn again in full.
+    ASSERT_TRUE(session.waitUntil(
+        [&] { return session.rawOutput().find("\x1b[?2026h", before) != std::string::npos; }, 3s))
+        << "left stopped, or not redrawn";
+    ASSERT_TRUE(waitForMenu(session));
+  }
+  session.send("0");
+  std::optional<int> status = session.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "left stopped";
+  EXPECT_EQ(*status, 0);
+  expectTerminalHandedBack(session);
+}
+
+TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlCEndsTheRun) {
+  // As "yes | keldrane": the keys come from the input, the terminal shows the
+  // screen, and its Ctrl+C keeps its usual meaning.
+  TerminalSession session({.input = SessionInput::file, .inputFile = "/dev/zero"});
+  ASSERT_TRUE(waitForMenu(session));
+  session.send("\x03");
+  EXPECT_EQ(session.waitForExit(), 128 + SIGINT);
+  expectTerminalHandedBack(session);
+}
+
+TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws) {
+  TerminalSession session(
+      {.input = SessionInput::file, .inputFile = "/dev/zero", .job = SessionJob::underShell});
+  ASSERT_TRUE(waitForMenu(session));
+  session.send("typed at the screen");
+  session.send("\x1a");
+  // The stop hands the terminal back: its modes are the shell's meanwhile.
+  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) != 0; }, 3s));
+  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) == 0; }, 3s))
+      << "not continued";
+  ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }, 3s)) << "not redrawn";
+  session.send("\x1c");  // Ctrl+\ ends it
+  EXPECT_EQ(session.waitForExit(), 128 + SIGQUIT);
+  // What was typed at the screen was nobody's and is not left for the shell.
+  EXPECT_EQ(session.unreadInput(), 0);
+  expectTerminalHandedBack(session);
+}
+
+TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  if (underEmulator())
+    GTEST_SKIP() << "the emulator needs more address space than the limit leaves";
+  // The least address space in which the program shows its menu: a little
+  // more memory anywhere after that runs out.
+  std::optional<TerminalSession> session;
+  for (long limit = 4L << 20; limit < 64L << 20; limit += 64L << 10) {
+    session.emplace(SessionOptions{.limits = {{RLIMIT_AS, limit}}});
+    if (session->waitUntil([&] { return menuShown(*session) || !session->running(); }, 5s) &&
+        menuShown(*session)) {
+      break;
+    }
+  }
+  ASSERT_TRUE(waitForMenu(*session));
+  session->send("4");
+  // In small pieces, none after the hand-back: the terminal would echo them
+  // over the screen.
+  session->send("\x1b[200~");
+  const std::string piece(64, '1');
+  for (int sent = 0; sent < (1 << 20) / 64 && (session->modes().c_lflag & ICANON) == 0; ++sent) {
+    session->send(piece);
+  }
+  session->send("\x1b[201~");
+  std::optional<int> status = session->waitForExit(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 255);
+  EXPECT_EQ(session->rawOutput().find("terminate called"), std::string::npos);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += session->rowText(row) + "\n";
+  EXPECT_NE(screen.find("Out of string space in module"), std::string::npos) << screen;
+  expectTerminalHandedBack(*session);
+#endif
+}
+
+// At "HIT ANY KEY" a pause request is no key: the wait goes on and the pause
+// waits for the next prompt. The printer-copy key is a key (0, 114) there, so
+// it ends the wait, and its request waits for the next prompt too.
+TEST(HostEdges, HostKeysAtHitAnyKeyWaitForTheLineEditor) {
+  ScratchFile printer;
+  TerminalSession session({.environment = {{"KELDRANE_PRINTER", printer.path()}}});
+  ASSERT_TRUE(waitForMenu(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.send("41000\r1\r");
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.rowText(23).find("ANY KEY") != std::string::npos; }));
+  session.settle();
+  session.send("\x1b\x13");  // Ctrl+Alt+S: the pause
+  session.settle();
+  ASSERT_NE(session.rowText(23).find("ANY KEY"), std::string::npos) << "the pause ended the wait";
+  session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy
+  ASSERT_TRUE(waitForMenu(session)) << "the printer-copy key did not end the wait";
+  EXPECT_EQ(printer.contents(), "") << "acted on before the line editor waited";
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  for (const char* key : {"9", "7", "\r"}) {  // the 9 ends the pause and is dropped
+    session.send(key);
+    session.settle(60ms);
+  }
+  ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt));
+  EXPECT_EQ(session.textAt(10, 10, 36), kVoltagePrompt + "7   ");
+  EXPECT_NE(printer.contents().find("7"), std::string::npos) << "the printer copy is not on";
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
 }
 
 // tmux on a socket of the test's own, reading its pane as the user sees it.

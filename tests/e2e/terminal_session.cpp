@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -138,6 +139,48 @@ void takeTheForeground() {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
+// An interactive shell's job: the wrapper and the program in a group of
+// their own, in the foreground. Every stop of the job is answered with the
+// terminal taken back and, after a moment, given back with a continue.
+[[noreturn]] void runAsShellJob(const ProgramCommand& command) {
+  ::signal(SIGTTOU, SIG_IGN);
+  pid_t wrapper = fork();
+  if (wrapper == 0) {
+    setpgid(0, 0);
+    pid_t program = fork();
+    if (program == 0) {
+      ::signal(SIGTTOU, SIG_DFL);
+      command.exec();
+      _exit(127);
+    }
+    ::signal(SIGTTOU, SIG_DFL);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  setpgid(wrapper, wrapper);
+  // The standard streams may be redirected; the controlling terminal is not.
+  const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  termios shellModes{};
+  tcgetattr(terminal, &shellModes);
+  tcsetpgrp(terminal, wrapper);
+  for (;;) {
+    int status = 0;
+    if (waitpid(wrapper, &status, WUNTRACED) < 0) _exit(127);
+    if (WIFSTOPPED(status)) {
+      // As a shell does, its own modes back for its prompt.
+      tcsetpgrp(terminal, getpgrp());
+      tcsetattr(terminal, TCSADRAIN, &shellModes);
+      usleep(200'000);
+      tcsetpgrp(terminal, wrapper);
+      kill(-wrapper, SIGCONT);
+      continue;
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
+
 [[noreturn]] void startProgram(const SessionOptions& options, int inputPipe,
                                const ProgramCommand& command) {
   redirectStandardStreams(options, inputPipe);
@@ -147,6 +190,11 @@ void takeTheForeground() {
   setenv("TERM", "xterm-256color", 1);
   setenv("PATH", "/usr/bin:/bin", 1);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& [resource, limit] : options.limits) {
+    const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    setrlimit(resource, &value);
+  }
+  if (options.job == SessionJob::underShell) runAsShellJob(command);
   if (options.job == SessionJob::shellForeground) {
     pid_t job = fork();
     if (job > 0) superviseForegroundJob(job);
@@ -178,6 +226,13 @@ TerminalSession::TerminalSession(SessionOptions options)
   };
   callbacks.bell = onBell;
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  if (options.lightBackground) {
+    VTermColor black;
+    VTermColor white;
+    vterm_color_rgb(&black, 0, 0, 0);
+    vterm_color_rgb(&white, 255, 255, 255);
+    vterm_state_set_default_colors(vterm_obtain_state(vterm_), &black, &white);
+  }
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vterm_, onOutput, this);
   if (!options.shownBefore.empty()) {
@@ -250,6 +305,8 @@ void TerminalSession::send(std::string_view bytes) {
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // A full terminal whose reader has ended takes nothing more, ever.
+      if (!running()) return;
       pump(1ms);
     } else {
       return;
@@ -387,6 +444,20 @@ void TerminalSession::signal(int number) {
   } else {
     kill(child_, number);
   }
+}
+
+void TerminalSession::signalForegroundGroup(int number) {
+  pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, number);
+}
+
+int TerminalSession::unreadInput() const {
+  int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) throw std::runtime_error("cannot open the terminal's slave side");
+  int count = 0;
+  ioctl(terminal, FIONREAD, &count);
+  close(terminal);
+  return count;
 }
 
 void TerminalSession::closeMaster() {

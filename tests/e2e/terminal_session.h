@@ -61,6 +61,11 @@ enum class SessionJob {
   // and continued, as the shell's "fg" does; one that is never stopped ends
   // with kNeverStopped.
   backgroundThenForeground,
+  // Under a wrapper process, both a job of their own in the foreground, as an
+  // interactive shell starts a script; when the job stops, the "shell" takes
+  // the terminal back with its own modes, waits a moment and gives it back
+  // with a continue to the whole job, as "fg" does.
+  underShell,
   // As a shell runs a job in the foreground: a process group of its own that
   // the terminal serves, beside the shell's, so that a stop really stops it
   // (a session leader's own group is orphaned, and the kernel discards its
@@ -86,6 +91,10 @@ struct SessionOptions {
   bool answerKittyQuery = false;
   std::vector<int> ignoredSignals;  // ignored when the program starts, as nohup or trap '' do
   SessionJob job = SessionJob::foreground;
+  // Resource limits (RLIMIT_AS, RLIMIT_FSIZE, ...) set on the program, soft and hard.
+  std::vector<std::pair<int, long>> limits;
+  // The terminal model's default colours are black on white, as in a light terminal.
+  bool lightBackground = false;
 };
 
 inline constexpr int kStoppedInBackground = 99;
@@ -124,6 +133,10 @@ class TerminalSession {
 
   void resize(int rows, int columns);
   void signal(int number);
+  // To the terminal's foreground process group, as the shell's job control does.
+  void signalForegroundGroup(int number);
+  // How many bytes the terminal holds that nobody has read yet.
+  int unreadInput() const;
   void closeMaster();
   // Waits for the program to end; its exit status, or 128 + signal, or nullopt on timeout.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout = 5s);

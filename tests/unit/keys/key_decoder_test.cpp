@@ -332,6 +332,7 @@ TEST(KeyDecoderTest, HostKeysInEveryTerminal) {
   checkCases({
       {"Ctrl+Alt+B", "\x1b\x02", {kCtrlBreak}},
       {"Ctrl+Alt+S", "\x1b\x13", {pauseRequest()}},
+      {"Ctrl+Alt+W", "\x1b\x17", {pauseRequest()}},
       {"Ctrl+Alt+P", "\x1b\x10", {printerCopy()}},
       {"xterm 8-bit meta Ctrl+Alt+B", "\xc2\x82", {kCtrlBreak}},
       {"xterm 8-bit meta Ctrl+Alt+P", "\xc2\x90", {printerCopy()}},
@@ -388,6 +389,43 @@ TEST(KeyDecoderTest, UnknownAndBrokenSequencesLeaveNothing) {
   });
 }
 
+// Late answers to another program's queries, as common terminals send them:
+// each is dropped whole and the key after it arrives alone.
+TEST(KeyDecoderTest, TerminalStringRepliesAreNoKeys) {
+  const std::string kX = "x";
+  const std::vector<std::pair<const char*, std::string>> replies = {
+      {"OSC 11 background colour, ST", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+      {"OSC 10 foreground colour, BEL", "\x1b]10;rgb:ffff/ffff/ffff\a"},
+      {"OSC 4 palette entry", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
+      {"OSC 52 clipboard", "\x1b]52;c;SGVsbG8=\a"},
+      {"OSC l window title", "\x1b]lkeldrane \xe2\x80\x94 shell\x1b\\"},
+      {"DCS XTVERSION of xterm", "\x1bP>|XTerm(379)\x1b\\"},
+      {"DCS XTVERSION of kitty", "\x1bP>|kitty(0.26.5)\x1b\\"},
+      {"DCS XTVERSION of tmux", "\x1bP>|tmux 3.3a\x1b\\"},
+      {"DCS XTGETTCAP", "\x1bP1+r524742=38\x1b\\"},
+      {"DCS DECRQSS of the cursor style", "\x1bP1$r2 q\x1b\\"},
+      {"DCS DECRQSS refused", "\x1bP0$r\x1b\\"},
+      {"APC kitty graphics", "\x1b_Gi=31;OK\x1b\\"},
+      {"SOS", "\x1bXanything\x1b\\"},
+      {"PM", "\x1b^anything\x1b\\"},
+      {"BEL inside a DCS is content", "\x1bPab\acd\x1b\\"},
+  };
+  std::vector<Case> cases;
+  for (const auto& [name, reply] : replies) {
+    cases.push_back({name, reply + kX, {typed('x', 45)}});
+  }
+  checkCases(cases);
+  checkCases({
+      {"two replies back to back", replies[0].second + replies[5].second + "\r", {kEnter}},
+      {"CAN cancels a string", "\x1b]11;rgb\x18x", {typed('x', 45)}},
+      {"SUB cancels a string", "\x1bP>|x\x1ax", {typed('x', 45)}},
+      {"a key sequence ends an open string", "\x1b]11;rgb\x1b[A", {ext(72)}},
+      // Esc with an introducer and nothing after it is still Alt with that key.
+      {"Alt+] alone", "\x1b]", {ext(27)}},
+      {"Alt+Shift+P alone", "\x1bP", {ext(25)}},
+  });
+}
+
 // Whatever bytes came before, once the timeout has passed nothing waits and
 // the next key decodes alone: no state is left stuck.
 TEST(KeyDecoderTest, AnyGarbageLeavesTheDecoderReadyForTheNextKey) {
@@ -407,6 +445,26 @@ TEST(KeyDecoderTest, AnyGarbageLeavesTheDecoderReadyForTheNextKey) {
     decoder.feed("\x1b[A");
     ASSERT_EQ(takeAll(decoder), std::vector<DecodedInput>{ext(72)});
   }
+}
+
+TEST(KeyDecoderTest, AnOpenTerminalStringEndsAtTheTimeoutOrItsLengthBound) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b]11;rgb:00");
+  decoder.advance(KeyDecoder::kEscapeTimeout - milliseconds{5});
+  decoder.feed("00/");  // still arriving: the wait starts again
+  EXPECT_TRUE(decoder.hasPartial());
+  decoder.advance(KeyDecoder::kEscapeTimeout);
+  EXPECT_FALSE(decoder.hasPartial());
+  decoder.feed("12");
+  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), typed('2', 3)}));
+
+  // Without the timeout, an endless string is given up after its bound.
+  decoder.feed("\x1bP");
+  for (int i = 0; i < 1000; ++i) decoder.feed(std::string(100, 'q'));
+  std::vector<DecodedInput> keys = takeAll(decoder);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_LE(keys.size(), 100'000 - 4000u);
+  EXPECT_EQ(keys.front(), typed('q', 16));
 }
 
 TEST(KeyDecoderTest, LoneEscCountsAfterTheTimeout) {

@@ -161,7 +161,7 @@ TEST(FileTextStream, AnEndingSignalWithATerminalWritesWhatWaitsBeforeTheHandBack
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(pipe.drain(), "REACTANCE IN OHMS       = 2652.661\r\n");
 }
 

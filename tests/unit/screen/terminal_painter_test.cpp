@@ -167,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         PaintCase{
             "TheBellRidesWithTheCells", 25, 80, {blank, bellThen(at(5, 10, "A"))}, "\x1b[5;10HA\a"},
         PaintCase{"ABellAloneIsOneByte", 25, 80, {blank, bellThen(blank)}, "\a"},
+        PaintCase{"TheBellsOfOnePaintSoundOnce",
+                  25,
+                  80,
+                  {blank, bellThen(bellThen(bellThen(at(5, 10, "A"))))},
+                  "\x1b[5;10HA\a"},
         PaintCase{"ATooSmallTerminalGetsANotice",
                   20,
                   60,
