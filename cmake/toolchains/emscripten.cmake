@@ -16,11 +16,14 @@ find_program(KELDRANE_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${KELDRANE_NODE} --no-experimental-fetch
     CACHE STRING "Runs the build's programs" FORCE)
 
-# libc++ 13 lacks std::source_location and std::bit_cast; this build alone
-# finds them in a folder of stand-ins searched before the library's headers.
-set(KELDRANE_LIBRARY_STAND_INS ${CMAKE_CURRENT_LIST_DIR}/../web/library-stand-ins)
-get_filename_component(KELDRANE_LIBRARY_STAND_INS ${KELDRANE_LIBRARY_STAND_INS} ABSOLUTE)
-set(CMAKE_CXX_FLAGS_INIT "-isystem ${KELDRANE_LIBRARY_STAND_INS}")
+# libc++ 13 lacks std::source_location and std::bit_cast. Unless the project
+# probes for missing library pieces itself (cmake/Compat.cmake), this build
+# alone finds them in a folder of stand-ins searched before the library's.
+if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/../Compat.cmake)
+  get_filename_component(KELDRANE_LIBRARY_STAND_INS
+                         ${CMAKE_CURRENT_LIST_DIR}/../web/library-stand-ins ABSOLUTE)
+  set(CMAKE_CXX_FLAGS_INIT "-isystem ${KELDRANE_LIBRARY_STAND_INS}")
+endif()
 
 # The hardening flags of Debian's packages (stack protector and clash
 # protection, relro) are for ELF programs; clang rejects some for WebAssembly.
