@@ -90,11 +90,14 @@
     screenElement.dataset.bells = String(Number(screenElement.dataset.bells || 0) + 1);
     try {
       audio = audio || new AudioContext();
+      audio.resume();
       const tone = audio.createOscillator();
       const level = audio.createGain();
       tone.frequency.value = 800;
       level.gain.value = 0.05;
       tone.connect(level).connect(audio.destination);
+      // A running audio context keeps working in silence: it rests between bells.
+      tone.onended = () => audio.suspend();
       tone.start();
       tone.stop(audio.currentTime + 0.1);
     } catch (error) {
