@@ -490,4 +490,17 @@ std::size_t KeyDecoder::decodePasted(std::string_view bytes, bool flush) {
   return 1;
 }
 
+bool handToReceiver(const DecodedInput& input, KeyReceiver& receiver) {
+  if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
+    receiver.receiveKey(pressed->key);
+    if (pressed->printerCopy) receiver.receivePrinterCopyRequest();
+    return true;
+  }
+  if (std::holds_alternative<PauseRequest>(input)) {
+    receiver.receivePauseRequest();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace keldrane

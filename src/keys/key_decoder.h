@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keys/key_press.h"
+#include "keys/key_source.h"
 
 namespace keldrane {
 
@@ -35,6 +36,11 @@ struct KittyFlags {
 };
 // What the terminal's bytes amount to.
 using DecodedInput = std::variant<DecodedKey, PauseRequest, CursorReport, KittyFlags>;
+
+// Hands a key press (with its printer-copy request) or a pause request to the
+// receiver and returns true; returns false for the terminal's replies, which
+// only the source that asked for them knows what to do with.
+bool handToReceiver(const DecodedInput& input, KeyReceiver& receiver);
 
 // Turns the bytes of a terminal into PC key presses. Pure: it is fed bytes and
 // the time that passed, and never reads anything itself.

@@ -89,12 +89,8 @@ void TerminalKeySource::readAvailable() {
 void TerminalKeySource::drainDecoder(KeyReceiver& receiver) {
   while (decoder_.hasInput()) {
     const DecodedInput input = decoder_.takeInput();
-    if (const auto* pressed = std::get_if<DecodedKey>(&input)) {
-      receiver.receiveKey(pressed->key);
-      if (pressed->printerCopy) receiver.receivePrinterCopyRequest();
-    } else if (std::holds_alternative<PauseRequest>(input)) {
-      receiver.receivePauseRequest();
-    } else if (const auto* report = std::get_if<CursorReport>(&input)) {
+    if (handToReceiver(input, receiver)) continue;
+    if (const auto* report = std::get_if<CursorReport>(&input)) {
       cursorReport_ = CursorPosition{report->row, report->column};
     } else if (std::holds_alternative<KittyFlags>(input)) {
       kittyOffered_ = true;

@@ -11,7 +11,7 @@
 #include "charset/cp437.h"
 #include "posix/posix.h"
 #include "posix/printer_device.h"
-#include "posix/terminal_sequences.h"
+#include "screen/terminal_sequences.h"
 #include "posix/terminal_signals.h"
 
 namespace keldrane {

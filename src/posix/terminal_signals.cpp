@@ -11,7 +11,7 @@
 
 #include "posix/output_stream.h"
 #include "posix/posix.h"
-#include "posix/terminal_sequences.h"
+#include "screen/terminal_sequences.h"
 
 namespace keldrane {
 namespace {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "case_tables.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -121,8 +123,8 @@ TEST_F(InputTest, BackspaceAtTheStartDeletesTheCharacterUnderTheCursor) {
 }
 
 struct Refusal {
-  const char* name;
-  const char* entry;
+  std::string name;
+  std::string entry;
   std::vector<std::string> messages;  // the rows written from row 12 on, before the prompt
 };
 
@@ -135,13 +137,13 @@ class RefusedEntry : public InputTest, public ::testing::WithParamInterface<Refu
 TEST_P(RefusedEntry, IsAnsweredBelowTheEntry) {
   const Refusal& refusal = GetParam();
   openEnergyScreen();
-  session.send(std::string(refusal.entry) + "\r");
+  session.send(refusal.entry + "\r");
   const int promptRow = 12 + static_cast<int>(refusal.messages.size());
   ASSERT_TRUE(session.waitForText(promptRow, 1, kVoltagePrompt, 10s)) << session.rawOutput();
   const int typingColumn = static_cast<int>(kVoltagePrompt.size()) + 1;
   ASSERT_TRUE(waitForCursor(promptRow, typingColumn));
 
-  const std::string entry = refusal.entry;
+  const std::string& entry = refusal.entry;
   EXPECT_EQ(session.textAt(10, 10, 40),
             kVoltagePrompt + entry + blanks(8 - static_cast<int>(entry.size())));
   EXPECT_EQ(session.rowText(11), "#" + blanks(78) + "#") << "nothing on the row below the entry";
@@ -162,16 +164,21 @@ TEST_P(RefusedEntry, IsAnsweredBelowTheEntry) {
       << session.rowText(14);
 }
 
-const Refusal kRefusals[] = {
-    {"NotANumber", "12abc", {"Redo from start"}},
-    {"BeyondTheSingleRange", "1E39", {"Overflow", "Redo from start"}},
-};
+// The refusals of the table in tests/e2e/cases/screens.json.
+std::vector<Refusal> refusals() {
+  std::vector<Refusal> found;
+  const nlohmann::json table = caseTable("screens.json");
+  for (const auto& item : table.at("refusals")) {
+    found.push_back({item.at("name"), item.at("entry"), item.at("messages")});
+  }
+  return found;
+}
 
-INSTANTIATE_TEST_SUITE_P(AtTheFirstPrompt, RefusedEntry, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AtTheFirstPrompt, RefusedEntry, ::testing::ValuesIn(refusals()),
+                         [](const auto& info) { return info.param.name; });
 
 struct BreakCase {
-  const char* name;
+  std::string name;
   std::string keys;  // typed before Ctrl+C
   std::string line;  // what the entry shows after the break
 };
@@ -206,15 +213,24 @@ TEST_P(BreakAtThePrompt, WritesBreakWaitsForAKeyAndEndsWith0) {
   EXPECT_EQ(session.cursor().column, 1);
 }
 
-const BreakCase kBreaks[] = {
-    {"AfterTheDigits", "12", "12*Break*"},
-    {"WithTheCursorInsideTheText", std::string("123") + kLeft + kLeft, "123*Break*"},
-    {"InInsertMode", std::string("45") + kLeft + kInsert + "9", "495*Break*"},
-    {"OnAnEmptyLine", "", "*Break*"},
-};
+// The breaks of the table in tests/e2e/cases/editing_keys.json, their keys as
+// xterm sends them.
+std::vector<BreakCase> breakCases() {
+  const std::map<std::string, std::string> keyBytes = {{"Left", kLeft}, {"Insert", kInsert}};
+  std::vector<BreakCase> cases;
+  const nlohmann::json table = caseTable("editing_keys.json");
+  for (const auto& item : table.at("breaks")) {
+    std::string keys;
+    for (const auto& step : item.at("steps")) {
+      keys += step.is_string() ? step.get<std::string>() : keyBytes.at(step.at("key"));
+    }
+    cases.push_back({item.at("name"), keys, item.at("line")});
+  }
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(CtrlC, BreakAtThePrompt, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CtrlC, BreakAtThePrompt, ::testing::ValuesIn(breakCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(InputTest, TheCursorShowsOnlyWhileTheEditorWaitsInTheShapeOfTheMode) {
   EXPECT_FALSE(session.cursor().visible) << "at the menu";

@@ -5,9 +5,11 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "case_tables.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -255,50 +257,37 @@ class KeysTest {
 // Editing keys: what the line and the cursor show afterwards.
 
 struct EditCase {
-  const char* name;
+  std::string name;
   std::vector<Step> steps;
   std::string line;  // the line shown from the typing column
   int position;      // the edit position, counted from the typing column
 };
 
+Key keyNamed(const std::string& name) {
+  for (int key = 0; key <= static_cast<int>(Key::enter); ++key) {
+    if (name == keyName(static_cast<Key>(key))) return static_cast<Key>(key);
+  }
+  throw std::invalid_argument("no key named " + name);
+}
+
+// The table in tests/e2e/cases/editing_keys.json: typed text and named keys.
 const std::vector<EditCase>& editCases() {
-  static const std::vector<EditCase> kCases = {
-      {"TypedLettersAndDigits", {"AB12xy"}, "AB12xy", 6},
-      {"BackspaceAs7F", {"ABC", Key::backspace}, "AB", 2},
-      {"BackspaceAsCtrlH", {"ABC", Key::ctrlH}, "AB", 2},
-      {"BackspaceAtTheStartDeletesUnder", {"ABC", Key::home, Key::backspace}, "BC", 0},
-      {"Delete", {"ABC", Key::left, Key::left, Key::del}, "AC", 1},
-      {"DeleteAtTheEndDoesNothing", {"ABC", Key::del}, "ABC", 3},
-      {"Left", {"ABC", Key::left, "X"}, "ABX", 3},
-      {"Right", {"ABC", Key::home, Key::right, "X"}, "AXC", 2},
-      {"RightAtTheEndTypesABlank", {"ABC", Key::right}, "ABC ", 4},
-      {"RightAtTheEndThenTyping", {"ABC", Key::right, "X"}, "ABC X", 5},
-      {"Home", {"ABC", Key::home, "X"}, "XBC", 1},
-      {"End", {"ABC", Key::home, Key::end, "X"}, "ABCX", 4},
-      {"CtrlLeftToTheWordBefore", {"ABC DEF", Key::ctrlLeft}, "ABC DEF", 4},
-      {"CtrlLeftTwiceToTheStart", {"ABC DEF", Key::ctrlLeft, Key::ctrlLeft, "X"}, "XBC DEF", 1},
-      {"CtrlRightToTheNextWord", {"ABC DEF", Key::home, Key::ctrlRight}, "ABC DEF", 4},
-      {"CtrlRightTwiceToTheEnd",
-       {"ABC DEF", Key::home, Key::ctrlRight, Key::ctrlRight, "X"},
-       "ABC DEFX",
-       8},
-      {"CtrlEndErasesToTheEnd", {"ABC DEF", Key::ctrlLeft, Key::ctrlEnd}, "ABC ", 4},
-      {"EscAloneErasesTheLine", {"ABC", Key::escape}, "", 0},
-      {"EscAloneThenTyping", {"ABC", Key::home, Key::right, Key::escape, "X"}, "X", 1},
-      {"InsertThenTypingInserts", {"ABC", Key::home, Key::right, Key::insert, "X"}, "AXBC", 2},
-      {"InsertTwiceThenTypingOverwrites",
-       {"ABC", Key::home, Key::right, Key::insert, Key::insert, "X"},
-       "AXC",
-       2},
-      {"TabToTheNextMultipleOfEight", {"ABC", Key::tab, "X"}, "ABC     X", 9},
-      {"TabAtAMultipleOfEight", {"ABCDEFGH", Key::tab, "X"}, "ABCDEFGH        X", 17},
-      {"PauseSwallowsTheNextKey", {"1", Key::pause, "5", "2"}, "12", 2},
-      {"PauseOutlastsInsertAndItself",
-       {"1", Key::pause, Key::pause, Key::insert, "5", "2"},
-       "12",
-       2},
-      {"PauseThenANamedKey", {"12", Key::pause, Key::home, Key::home, "3"}, "32", 1},
-  };
+  static const std::vector<EditCase> kCases = [] {
+    std::vector<EditCase> cases;
+    const nlohmann::json table = caseTable("editing_keys.json");
+    for (const auto& item : table.at("cases")) {
+      std::vector<Step> steps;
+      for (const auto& step : item.at("steps")) {
+        if (step.is_string()) {
+          steps.emplace_back(step.get<std::string>().c_str());
+        } else {
+          steps.emplace_back(keyNamed(step.at("key")));
+        }
+      }
+      cases.push_back({item.at("name"), steps, item.at("line"), item.at("position")});
+    }
+    return cases;
+  }();
   return kCases;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "case_tables.h"
 #include "recorded_reports.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
@@ -26,73 +27,55 @@ struct Result {
 };
 
 struct ScreenCase {
-  const char* name;
-  const char* menuKey;
+  std::string name;
+  std::string menuKey;
   std::vector<std::pair<int, std::string>> instructions;  // fixed lines before the prompts
   std::vector<Entry> entries;
   std::vector<Result> results;
   std::string continuePrompt;  // its blanks show over the frame's "#"
-  const char* returnKey;
+  std::string returnKey;       // the bytes a terminal sends for it
 };
 
 void PrintTo(const ScreenCase& screen, std::ostream* out) {
   *out << screen.name;
 }
 
-const std::string kContinueWithBlanks = " HIT ANY KEY TO CONTINUE... ";
-const std::string kContinueWithoutTrailingBlank = " HIT ANY KEY TO CONTINUE...";
+std::vector<std::pair<int, std::string>> instructionsOf(const nlohmann::json& item) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const auto& line : item.at("instructions"))
+    lines.emplace_back(line.at("row"), line.at("text"));
+  return lines;
+}
 
-const std::vector<std::pair<int, std::string>> kTemperatureInstructions = {
-    {10, "ENTER TEMPERATURE FOLLOWED "},
-    {11, "TYPE OF UNIT YOU ENTERED <C>,<F>,OR <K>"},
-    {12, "EXAMPLE : 212F <RETURN>"}};
+std::vector<Entry> entriesOf(const nlohmann::json& item) {
+  std::vector<Entry> entries;
+  for (const auto& entry : item.at("entries")) {
+    entries.push_back({entry.at("row"), entry.at("prompt"), entry.at("typed")});
+  }
+  return entries;
+}
 
-const ScreenCase kScreens[] = {
-    {"Energy",
-     "4",
-     {},
-     {{10, "ENTER PEAK CAPACITOR VOLTAGE :", "1000"}, {12, "ENTER CAPACITANCE IN uF      :", "1"}},
-     {{14, "ENERGY STORED IN CAPACITOR = ", " .5", " JOULES"}},
-     kContinueWithBlanks,
-     "x"},
-    {"PlateArea",
-     "5",
-     {},
-     {{10, "ENTER CAPACITANCE IN uF                    :", "1"},
-      {12, "ENTER DIELECTRIC THICKNESS IN MILS :", "10"},
-      {14, "ENTER DIELECTRIC CONSTANT (k)              :", "4"}},
-     {{18, "PLATE AREA IN SQUARE IN =", " 11115.21", ""}},
-     kContinueWithBlanks,
-     "\r"},
-    {"Temperature",
-     "7",
-     kTemperatureInstructions,
-     {{14, "ENTER TEMPERATURE :", "212F"}},
-     {{16, "CELSIUS   =", " 100", ""},
-      {17, "FARENHEIT =", " 212", ""},
-      {18, "KELVIN    =", " 373.15", ""}},
-     kContinueWithBlanks,
-     "\x1bOP"},  // F1, a two-code key
-    {"Reactance",
-     "8",
-     {},
-     {{10, "ENTER CAPACITANCE IN uF :", "1"}, {12, "ENTER FREQUENCY IN Hz   :", "60"}},
-     {{14, "REACTANCE IN OHMS       =", " 2652.661", ""}},
-     kContinueWithBlanks,
-     " "},
-    {"Capacitance",
-     "9",
-     {},
-     {{10, "ENTER DIELECTRIC CONSTANT (k)            :", "1"},
-      {12, "ENTER PLATE AREA IN SQUARE INCHES        :", "1"},
-      {14, "ENTER DIELECTRIC THICKNESS IN MILS       :", "1000"}},
-     {{18, "CAPACITANCE IN uF   =", " 2.24917E-07", ""}},
-     kContinueWithoutTrailingBlank,
-     "\x1b[A"},  // Up
-};
+// The calculation screens of the table in tests/e2e/cases/screens.json.
+const std::vector<ScreenCase>& screenCases() {
+  static const std::vector<ScreenCase> kScreens = [] {
+    std::vector<ScreenCase> screens;
+    const nlohmann::json table = caseTable("screens.json");
+    for (const auto& item : table.at("screens")) {
+      std::vector<Result> results;
+      for (const auto& result : item.at("results")) {
+        results.push_back(
+            {result.at("row"), result.at("label"), result.at("number"), result.at("unit")});
+      }
+      screens.push_back({item.at("name"), item.at("menuKey"), instructionsOf(item), entriesOf(item),
+                         results, item.at("continuePrompt"), item.at("returnKey").at("bytes")});
+    }
+    return screens;
+  }();
+  return kScreens;
+}
 
 const ScreenCase& screenNamed(std::string_view name) {
-  for (const ScreenCase& screen : kScreens) {
+  for (const ScreenCase& screen : screenCases()) {
     if (name == screen.name) return screen;
   }
   throw std::invalid_argument("no screen case " + std::string(name));
@@ -161,12 +144,12 @@ TEST_P(CalculationScreen, ShowsItsResultAndOneKeyBringsBackTheMenu) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FiveScreens, CalculationScreen, ::testing::ValuesIn(kScreens),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FiveScreens, CalculationScreen, ::testing::ValuesIn(screenCases()),
+                         [](const auto& info) { return info.param.name; });
 
 struct FaultCase {
-  const char* name;
-  const char* menuKey;
+  std::string name;
+  std::string menuKey;
   std::vector<std::pair<int, std::string>> instructions;
   std::vector<Entry> entries;
   std::string message;
@@ -176,28 +159,18 @@ void PrintTo(const FaultCase& fault, std::ostream* out) {
   *out << fault.name;
 }
 
-const FaultCase kFaults[] = {
-    {"EnergyBeyondTheSingleRange",
-     "4",
-     {},
-     {{10, "ENTER PEAK CAPACITOR VOLTAGE :", "1E+20"}, {12, "ENTER CAPACITANCE IN uF      :", "1"}},
-     "Overflow"},
-    {"TemperatureBeyondTheSingleRange",
-     "7",
-     kTemperatureInstructions,
-     {{14, "ENTER TEMPERATURE :", "1E39C"}},
-     "Overflow"},
-    {"TemperatureBeyondTheDoubleRange",
-     "7",
-     kTemperatureInstructions,
-     {{14, "ENTER TEMPERATURE :", "1E400C"}},
-     "Overflow"},
-    {"TemperatureWithAWrongSuffix",
-     "7",
-     kTemperatureInstructions,
-     {{14, "ENTER TEMPERATURE :", "1.5%C"}},
-     "Type mismatch"},
-};
+const std::vector<FaultCase>& faultCases() {
+  static const std::vector<FaultCase> kFaults = [] {
+    std::vector<FaultCase> faults;
+    const nlohmann::json table = caseTable("screens.json");
+    for (const auto& item : table.at("faults")) {
+      faults.push_back({item.at("name"), item.at("menuKey"), instructionsOf(item), entriesOf(item),
+                        item.at("message")});
+    }
+    return faults;
+  }();
+  return kFaults;
+}
 
 class RunTimeError : public ::testing::TestWithParam<FaultCase> {};
 
@@ -240,8 +213,8 @@ TEST_P(RunTimeError, IsReportedAndEndsWith255) {
   EXPECT_EQ(session.cursor().column, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(InACalculation, RunTimeError, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InACalculation, RunTimeError, ::testing::ValuesIn(faultCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(NonPositiveInput, ClearsTheScreenAndAsksForEveryInputAgain) {
   TerminalSession session;

@@ -1,4 +1,4 @@
-#include "posix/terminal.h"
+#include "screen/terminal_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-// Every control sequence the program sends to a terminal, each defined once.
+// Every control sequence the program sends to a terminal, each defined once:
+// the painter's, and the terminal host's for taking over and handing back.
 // The signal handlers cannot build strings, so the hand-back bytes are joined
 // from these same definitions without allocating.
 namespace keldrane::sequences {
@@ -39,6 +41,15 @@ inline constexpr std::string_view kKittyQuery = "\x1b[?u";
 inline constexpr std::string_view kKittyPush = "\x1b[>1u";  // unambiguous key reports
 inline constexpr std::string_view kKittyPop = "\x1b[<u";
 inline constexpr std::string_view kCursorQuery = "\x1b[6n";
+
+// Moves the cursor to the row and column, both from 1.
+inline void appendMove(std::string& out, int row, int column) {
+  out += kControlIntroducer;
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
+}
 
 // The parts joined into one array of bytes, usable where nothing may allocate.
 template <const std::string_view&... Parts>
