@@ -5,7 +5,7 @@
 const fs = require('node:fs');
 const {test, after} = require('node:test');
 const assert = require('node:assert/strict');
-const {PageSession, closeBrowser, framedRow, cases, sleep} = require('./page_session');
+const {PageSession, closeBrowser, framedRow, cases, sleep, withSession} = require('./page_session');
 
 after(closeBrowser);
 
@@ -33,17 +33,6 @@ const kBrowserKeys = {
   'pause': 'Control+Alt+s',
 };
 
-async function withSession(body) {
-  const session = await PageSession.open();
-  try {
-    await body(session);
-    assert.deepEqual(session.requests, [], 'requests that left the page');
-    assert.deepEqual(session.problems, [], 'console errors and warnings');
-  } finally {
-    await session.close();
-  }
-}
-
 async function openEnergyPrompt(s) {
   assert.ok(await s.waitForMenu(), (await s.rows()).join('\n'));
   await s.press('4');
@@ -69,7 +58,7 @@ async function pressSteps(s, steps) {
 }
 
 for (const edit of cases('editing_keys.json').cases) {
-  test(`editing key: ${edit.name}`, () => withSession(async (s) => {
+  test(`editing key: ${edit.name}`, () => withSession({}, async (s) => {
     await openEnergyPrompt(s);
     const bellsBefore = await s.bells();
     await pressSteps(s, edit.steps);
@@ -83,7 +72,7 @@ for (const edit of cases('editing_keys.json').cases) {
   }));
 }
 
-test('Insert shows a block cursor, and Up rings the bell', () => withSession(async (s) => {
+test('Insert shows a block cursor, and Up rings the bell', () => withSession({}, async (s) => {
   await openEnergyPrompt(s);
   assert.equal((await s.cursor()).shape, 'underline');
   await s.press('Insert');
@@ -94,7 +83,7 @@ test('Insert shows a block cursor, and Up rings the bell', () => withSession(asy
 }));
 
 for (const breakCase of cases('editing_keys.json').breaks) {
-  test(`Ctrl+C ${breakCase.name}: *Break* after the line`, () => withSession(async (s) => {
+  test(`Ctrl+C ${breakCase.name}: *Break* after the line`, () => withSession({}, async (s) => {
     await openEnergyPrompt(s);
     await pressSteps(s, breakCase.steps);
     await s.press('Control+c');
@@ -114,7 +103,7 @@ const kBreaks = [
 
 for (const way of kBreaks) {
   test(`${way.name} writes *Break*, waits for a key and ends with 0; the page starts again`,
-       () => withSession(async (s) => {
+       () => withSession({}, async (s) => {
          await openEnergyPrompt(s);
          await s.type('12');
          await way.press(s);
@@ -139,7 +128,7 @@ for (const way of kBreaks) {
        }));
 }
 
-test('the key "0" clears the screen and ends the run with 0', () => withSession(async (s) => {
+test('the key "0" clears the screen and ends the run with 0', () => withSession({}, async (s) => {
   assert.ok(await s.waitForMenu());
   await s.press('0');
   assert.ok(await s.waitUntil(async () => (await s.state()).state === 'ended'));
@@ -152,7 +141,7 @@ test('the key "0" clears the screen and ends the run with 0', () => withSession(
   assert.deepEqual(await s.rows(), Array(25).fill(' '.repeat(80)));
 }));
 
-test('Ctrl+T and the Key labels button show and hide row 25', () => withSession(async (s) => {
+test('Ctrl+T and the Key labels button show and hide row 25', () => withSession({}, async (s) => {
   await openEnergyPrompt(s);
   await s.press('Control+t');
   assert.ok(await s.waitUntil(async () => (await s.rowText(25)).trim() !== ''), 'labels shown');
@@ -178,7 +167,7 @@ async function paste(s, text) {
   }, text);
 }
 
-test('a paste with a line end is one entry', () => withSession(async (s) => {
+test('a paste with a line end is one entry', () => withSession({}, async (s) => {
   await openEnergyPrompt(s);
   await paste(s, '12\r34');
   await s.settle();
@@ -196,7 +185,7 @@ test('a paste with a line end is one entry', () => withSession(async (s) => {
 for (const way of [{name: 'Ctrl+Alt+P', press: (s) => s.press('Control+Alt+p')},
                    {name: 'the Printer copy button', press: (s) => s.click('#printer-key')}]) {
   test(`${way.name} copies the finished line and what follows; the page saves it as a file`,
-       () => withSession(async (s) => {
+       () => withSession({}, async (s) => {
          await openEnergyPrompt(s);
          assert.equal(await s.page.isDisabled('#printer-download'), true, 'nothing copied yet');
          await way.press(s);
@@ -219,7 +208,7 @@ for (const way of [{name: 'Ctrl+Alt+P', press: (s) => s.press('Control+Alt+p')},
 }
 
 test('the Pause key pauses and Ctrl+Pause breaks, where the browser passes them',
-     () => withSession(async (s) => {
+     () => withSession({}, async (s) => {
        await openEnergyPrompt(s);
        // Pause swallows the key that ends it, as the table's Ctrl+Alt+S does.
        await s.type('1');

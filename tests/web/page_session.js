@@ -4,6 +4,7 @@
 // keys and reads the rows the terminal widget puts in the page.
 const fs = require('node:fs');
 const path = require('node:path');
+const assert = require('node:assert/strict');
 const {chromium} = require('playwright-core');
 
 const kProjectRoot = path.resolve(__dirname, '..', '..');
@@ -242,4 +243,17 @@ function cases(name) {
   return JSON.parse(fs.readFileSync(path.join(kProjectRoot, 'tests', 'e2e', 'cases', name)));
 }
 
-module.exports = {PageSession, closeBrowser, framedScreen, framedRow, put, cases, sleep, pageFile};
+// Runs body on a fresh page, then checks that no request left the page and
+// that it logged no error or warning.
+async function withSession(options, body) {
+  const session = await PageSession.open(options);
+  try {
+    await body(session);
+    assert.deepEqual(session.requests, [], 'requests that left the page');
+    assert.deepEqual(session.problems, [], 'console errors and warnings');
+  } finally {
+    await session.close();
+  }
+}
+
+module.exports = {PageSession, closeBrowser, framedScreen, framedRow, put, cases, sleep, pageFile, withSession};

@@ -3,7 +3,7 @@
 // as the terminal's end-to-end tests.
 const {test, after} = require('node:test');
 const assert = require('node:assert/strict');
-const {PageSession, closeBrowser, framedScreen, framedRow, put, cases} =
+const {PageSession, closeBrowser, framedScreen, framedRow, put, cases, withSession} =
     require('./page_session');
 
 after(closeBrowser);
@@ -45,17 +45,6 @@ async function assertMenu(session) {
   assert.deepEqual(rows, menuImage(notice));
   assert.equal((await session.cursor()).visible, false, 'no cursor at the menu');
   await assertBrightWhiteOnBlack(session);
-}
-
-async function withSession(options, body) {
-  const session = await PageSession.open(options);
-  try {
-    await body(session);
-    assert.deepEqual(session.requests, [], 'requests that left the page');
-    assert.deepEqual(session.problems, [], 'console errors and warnings');
-  } finally {
-    await session.close();
-  }
 }
 
 async function typeEntries(session, entries) {
