@@ -1,4 +1,4 @@
-#include "posix/command_line.h"
+#include "terminal/command_line.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "posix/output_stream.h"
 #include "posix/standard_streams.h"
-#include "posix/version.h"
+#include "terminal/version.h"
 
 namespace keldrane {
 namespace {
