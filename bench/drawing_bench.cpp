@@ -301,7 +301,7 @@ struct Headless {
     host.onSleep = [this](std::chrono::milliseconds) {
       if (++pauses % kWipePauses == 0) wipes.push_back(display.take());
     };
-    screen.setListener(&display);
+    screen.setDisplay(&display);
   }
   void runMenu() {
     try {

@@ -3,13 +3,6 @@
 #include <exception>
 
 namespace keldrane {
-namespace {
-
-// Before the closing wait takes a key: keys held down when the report appeared
-// are dropped after it.
-constexpr std::chrono::milliseconds kClosingPause{250};
-
-}  // namespace
 
 Console::Console(Host& host)
     : host_(&host),
@@ -17,9 +10,9 @@ Console::Console(Host& host)
       keyboard_(host.keys()),
       screen_(host.takeOver(keyboard_)),
       printerCopy_([&host] { return host.openPrinter(); }) {
-  printerCopy_.setDownstream(host.showScreen(screen_));
-  screen_.setStream(host.redirectedOutput());
-  screen_.setListener(&printerCopy_);
+  screen_.setDisplay(host.showScreen(screen_));
+  screen_.printTo(host.redirectedOutput());
+  screen_.setCopyTap(&printerCopy_);
 }
 
 void Console::handBack() {
@@ -31,26 +24,6 @@ void Console::handBack() {
   }
   host_->handBack();
   if (failure) std::rethrow_exception(failure);
-}
-
-void Console::writeText(const std::string& text) {
-  screen_.writeText(text);
-}
-void Console::newLine() {
-  screen_.newLine();
-}
-bool Console::bothStreamsAreConsole() const {
-  return flags_.inputIsConsole && flags_.outputIsConsole;
-}
-void Console::pauseBriefly() {
-  sleepFor(kClosingPause);
-}
-void Console::discardTypeAhead() {
-  keyboard_.discardTypeAhead();
-}
-void Console::waitForKeyPress() {
-  keyboard_.waitKey();
-  // A two-code key leaves nothing behind: our queue holds whole key presses.
 }
 
 }  // namespace keldrane

@@ -116,7 +116,7 @@ class WipeWatcher : public ScreenListener {
 TEST(WipeScreen, FillsFromTheOutsideInThenEmptiesAndNeverTouchesRows24And25) {
   Headless headless;
   WipeWatcher watcher(headless.screen);
-  headless.screen.setListener(&watcher);
+  headless.screen.setDisplay(&watcher);
   wipeScreen(headless.console);
   const std::vector<std::string>& frames = watcher.frames();
   // After pair k of the first pass, rows 1 to k and 24 - k to 23 hold stars;
