@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "posix/output_stream.h"
+#include "posix/posix.h"
 #include "posix/standard_streams.h"
 #include "terminal/version.h"
 
@@ -195,7 +196,7 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
       return writeOrReport(out, err, versionText());
     case CommandLineRequest::refuse:
       // Standard error failing too leaves the status to tell.
-      [[maybe_unused]] bool told = writeAll(err, refusalText(line.refusal));
+      posix::ignoreResult(writeAll(err, refusalText(line.refusal)));
       return kUsageStatus;
   }
   return std::nullopt;
