@@ -26,7 +26,8 @@ const kEngines = {
 };
 const kEngineName = process.env.KELDRANE_BROWSER || 'chromium';
 if (!kEngines[kEngineName]) {
-  throw new Error(`KELDRANE_BROWSER=${kEngineName}: not one of ${Object.keys(kEngines).join(', ')}`);
+  throw new Error(
+      `KELDRANE_BROWSER=${kEngineName}: not one of ${Object.keys(kEngines).join(', ')}`);
 }
 const engine = kEngines[kEngineName]();
 
@@ -290,5 +291,5 @@ async function withSession(options, body) {
   }
 }
 
-module.exports = {PageSession, closeBrowser, needs, framedScreen, framedRow, put, cases, sleep, pageFile,
-                  withSession};
+module.exports = {PageSession, closeBrowser, needs, framedScreen, framedRow, put, cases, sleep,
+                  pageFile, withSession};

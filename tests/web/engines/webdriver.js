@@ -214,6 +214,7 @@ function miniBrowserPath() {
 const kFlavours = {
   // WebKitGTK: MiniBrowser is a desktop window, in a display of its own.
   webkit: {
+    label: 'WebKitGTK',
     driver: 'WebKitWebDriver',
     display: true,
     capabilities: () => ({'webkitgtk:browserOptions': {binary: miniBrowserPath(),
@@ -229,6 +230,7 @@ const kFlavours = {
   },
   // WPE WebKit: cog with its headless platform, at the size it starts with.
   wpe: {
+    label: 'WPE WebKit',
     driver: 'WPEWebDriver',
     display: false,
     capabilities: () => ({'wpe:browserOptions': {binary: 'cog',
@@ -278,7 +280,7 @@ class WebDriverEngine {
       capabilities: {alwaysMatch: this.flavour.capabilities()},
     });
     const {browserName, browserVersion} = session.capabilities;
-    this.browserVersion = `${browserName} ${browserVersion}`;
+    this.browserVersion = `${this.flavour.label} ${browserVersion} (${browserName})`;
     const page = new WebDriverPage(this.driver, session.sessionId, this);
     if (!this.cannot.resize) await page.setViewport(viewport);
     return page;
