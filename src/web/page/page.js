@@ -2,6 +2,8 @@
 // The page around the program: the terminal widget, the keys it types, the
 // keys a browser may keep for itself, the printer copy, and the end of a run.
 (function () {
+  // Without WebAssembly the page's first script shows what is needed instead.
+  if (window.keldraneCannotRun) return;
   const kColumns = 80;
   const kRows = 25;
 
@@ -203,6 +205,8 @@
     type(bytes);
   });
   fitFont();
+  // The page's script has started: the first script's check stands down.
+  document.body.dataset.state = 'starting';
   programReady.then((program) => {
     restart.addEventListener('click', () => {
       term.reset();
