@@ -4,7 +4,9 @@
 // navigation to the complete menu (peer: a blank page's load); in Chromium
 // also the main thread's CPU time over 10 s idle at the menu and in the line
 // editor (peer: a blank page over the same 10 s, from Chromium's own
-// performance metrics). Prints
+// performance metrics); the longest main-thread stall while a 2 MB paste is
+// taken at a prompt (peer: the same paste into a blank page's textarea).
+// Prints
 // "FIGURE|name|value|unit|peer|peer value|target|ratio|spread" lines for
 // bench/run. Usage: node bench/page_bench.js [keldrane.html]
 const path = require('node:path');
@@ -59,6 +61,60 @@ const kEarly = !needs('initScript').skip;
 
 // The engine and its version, as the figures name it.
 let engineName = '';
+
+const kPasteBytes = 2 * 1024 * 1024;
+const kPasteRuns = 3;
+
+// In the page: a chain of zero-delay timers that keeps the longest gap
+// between two of its turns, the longest time the main thread did nothing else.
+function startHeartbeat() {
+  window.longestStall = 0;
+  let last = performance.now();
+  const beat = () => {
+    const now = performance.now();
+    window.longestStall = Math.max(window.longestStall, now - last);
+    last = now;
+    setTimeout(beat, 0);
+  };
+  setTimeout(beat, 0);
+}
+
+// In the page: a paste of the given size as the browser hands it over, into
+// the element the selector names (the widget's input, or a plain textarea).
+function pasteInto([selector, size]) {
+  const data = new DataTransfer();
+  data.setData('text/plain', '1234567890'.repeat(Math.ceil(size / 10)).slice(0, size));
+  const event = new ClipboardEvent('paste', {bubbles: true, cancelable: true});
+  Object.defineProperty(event, 'clipboardData', {value: data});
+  document.querySelector(selector).dispatchEvent(event);
+}
+
+// The longest main-thread stall, in ms, from a 2 MB paste until the screen is
+// at rest again: at the energy screen's first prompt, or (the peer) into the
+// textarea of a blank page, which the browser alone handles.
+async function pasteStall(where) {
+  const blank = where === 'blank';
+  const session = await PageSession.open(blank ? {file: path.join(__dirname, 'blank.html')} : {});
+  let selector = '.xterm-helper-textarea';
+  if (blank) {
+    selector = 'textarea';
+    await session.evaluate(() => document.body.appendChild(document.createElement('textarea')));
+  } else {
+    await session.waitForMenu();
+    await session.press('4');
+    await session.waitForText(10, 10, 'ENTER PEAK CAPACITOR VOLTAGE :? ');
+    await session.settle(500);
+  }
+  await session.evaluate(startHeartbeat);
+  await sleep(200);
+  await session.evaluate(pasteInto, [selector, kPasteBytes]);
+  // Each look at the screen waits for the main thread, so the rest comes only
+  // once the page has taken the whole paste.
+  await session.settle(1000);
+  const stall = await session.evaluate(() => window.longestStall);
+  await session.close();
+  return stall;
+}
 
 async function menuTime() {
   const session = await PageSession.open(kEarly ? {init: watchForMenu} : {});
@@ -116,6 +172,14 @@ async function main() {
   }
   figure(`page: navigation to the complete menu, ${engineName}`, loads, 'ms',
          'blank page load', blanks, '<= 500');
+  const pasted = [];
+  const pastedBlank = [];
+  for (let i = 0; i < kPasteRuns; ++i) {
+    pasted.push(await pasteStall('editor'));
+    pastedBlank.push(await pasteStall('blank'));
+  }
+  figure(`page: longest main-thread stall in a 2 MB paste at a prompt, ${engineName}`, pasted,
+         'ms', 'the paste into a blank page\'s textarea', pastedBlank, '<= 100');
   if (!needs('cdp').skip) {
     const menu = [];
     const editor = [];

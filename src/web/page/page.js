@@ -188,13 +188,28 @@
   keyButton('delete-key', '\x1b[3~');
   keyButton('tab-key', '\t');
 
+  // The first takenCount bytes of typed are taken already: a take copies its
+  // own chunk only and the queue is emptied once all of it is taken, so each
+  // take costs the same whatever waits behind it. takenFrom tells when a
+  // restart has put a new queue in place.
+  let takenFrom = typed;
+  let takenCount = 0;
   const host = {
     write(bytes) { term.write(bytes); },
     hasTyped() { return typed.length > 0; },
     takeTyped(capacity) {
-      const taken = typed.slice(0, capacity);
-      typed = typed.slice(taken.length);
-      return Uint8Array.from(taken);
+      if (takenFrom !== typed) {
+        takenFrom = typed;
+        takenCount = 0;
+      }
+      const end = Math.min(typed.length, takenCount + capacity);
+      const taken = Uint8Array.from(typed.slice(takenCount, end));
+      takenCount = end;
+      if (takenCount === typed.length) {
+        typed.length = 0;
+        takenCount = 0;
+      }
+      return taken;
     },
     awaitTyping(timeout) {
       return new Promise((resolve) => {

@@ -75,11 +75,15 @@ async function startDisplay() {
 
 class WebDriverError extends Error {}
 
+// A command that outlasts this has hung: the test fails rather than wait on.
+const kCommandTimeout = 60000;
+
 class Driver {
   constructor(port) { this.base = `http://127.0.0.1:${port}`; }
   async call(method, path, body) {
     const response = await fetch(this.base + path, {
       method,
+      signal: AbortSignal.timeout(kCommandTimeout),
       headers: {'content-type': 'application/json; charset=utf-8'},
       body: body === undefined ? undefined : JSON.stringify(body),
     });
