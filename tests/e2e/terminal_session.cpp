@@ -20,6 +20,41 @@
 namespace keldrane::e2e {
 namespace {
 
+// The deadline of one of a session's waits, in the time that this process
+// and the program had to run. KELDRANE_E2E_TIME_SCALE, a factor of 1 or more
+// (1 when unset), stretches every span for a slow machine. A look at the
+// clock that comes more than a second after the last one means that the
+// machine, or this process, was held still (a paused virtual machine, a
+// frozen group, swapping): the program was most likely held with it, and the
+// time held is added, not counted against it.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds span)
+      : end_(last_ + std::chrono::duration_cast<std::chrono::milliseconds>(span * factor())) {}
+
+  bool passed() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ > kHeldStill) end_ += now - last_;
+    last_ = now;
+    return now >= end_;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kHeldStill{1};
+
+  static double factor() {
+    static const double value = [] {
+      const char* setting = std::getenv("KELDRANE_E2E_TIME_SCALE");
+      const double read = setting != nullptr ? std::strtod(setting, nullptr) : 1.0;
+      return read > 1.0 ? read : 1.0;
+    }();
+    return value;
+  }
+
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point end_;
+};
+
 void appendUtf8(std::string& out, char32_t c) {
   auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
   auto v = static_cast<std::uint32_t>(c);
@@ -227,9 +262,15 @@ void TerminalSession::answerKittyQueries() {
 
 bool TerminalSession::waitUntil(const std::function<bool()>& condition,
                                 std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  Deadline deadline(timeout);
   while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (deadline.passed()) {
+      // Output that came while this process waited for the CPU is read before
+      // the verdict: the screen checked last may be long out of date.
+      while (pump(0ms)) {
+      }
+      return condition();
+    }
     pump(10ms);
   }
   return true;
@@ -242,8 +283,8 @@ bool TerminalSession::waitForText(int row, int column, std::string_view text,
 }
 
 void TerminalSession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
+  Deadline deadline(limit);
+  while (!deadline.passed()) {
     if (!pump(quiet)) return;
   }
 }
@@ -328,9 +369,9 @@ bool TerminalSession::running() {
 }
 
 std::optional<int> TerminalSession::waitForExit(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  Deadline deadline(timeout);
   while (running()) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (deadline.passed()) return std::nullopt;
     pump(10ms);
   }
   while (pump(20ms)) {

@@ -54,6 +54,8 @@ class TerminalSession {
   void sendInput(std::string_view bytes);  // to the standard input pipe
   void closeInput();
   // Reads output until the condition holds or the timeout passes; true if it held.
+  // Every timeout here counts the time the program had to run, stretched by
+  // KELDRANE_E2E_TIME_SCALE (see Deadline in the .cpp).
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
   bool waitForText(int row, int column, std::string_view text,
                    std::chrono::milliseconds timeout = 5s);
