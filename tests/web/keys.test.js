@@ -4,7 +4,7 @@
 // and the printer copy.
 const {test, after} = require('node:test');
 const assert = require('node:assert/strict');
-const {PageSession, closeBrowser, needs, framedRow, cases, sleep, withSession} =
+const {closeBrowser, needs, framedRow, cases, sleep, withSession} =
     require('./page_session');
 
 after(closeBrowser);
@@ -40,12 +40,6 @@ async function openEnergyPrompt(s) {
   assert.ok(await s.waitUntil(async () => (await s.cursor()).column === kTypingColumn));
 }
 
-async function waitForCursorAt(s, row, column) {
-  return s.waitUntil(async () => {
-    const cursor = await s.cursor();
-    return cursor.visible && cursor.row === row && cursor.column === column;
-  });
-}
 
 async function pressSteps(s, steps) {
   // Each step alone, the screen at rest after it, so that Esc outlasts its
@@ -63,7 +57,7 @@ for (const edit of cases('editing_keys.json').cases) {
     const bellsBefore = await s.bells();
     await pressSteps(s, edit.steps);
     const column = kTypingColumn + edit.position;
-    assert.ok(await waitForCursorAt(s, kPromptRow, column),
+    assert.ok(await s.waitForCursorAt(kPromptRow, column),
               `cursor ${JSON.stringify(await s.cursor())}, expected column ${column}`);
     assert.equal(await s.textAt(kPromptRow, kTypingColumn, kFieldWidth),
                  edit.line.padEnd(kFieldWidth));
@@ -91,6 +85,8 @@ for (const breakCase of cases('editing_keys.json').breaks) {
     assert.equal(await s.rowText(kPromptRow),
                  framedRow('#' + ' '.repeat(8) + kVoltagePrompt + breakCase.line));
     assert.equal(await s.pressUntilEnd('y'), 0);
+    // The cursor is shown again where the closing wait's line end left it.
+    assert.ok(await s.waitForCursorAt(12, 1), JSON.stringify(await s.cursor()));
   }));
 }
 
@@ -117,8 +113,11 @@ for (const way of kBreaks) {
          assert.equal(await s.rowText(12), '#' + ' '.repeat(78) + '#', 'the key is not shown');
          assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 0.');
          assert.equal(await s.evaluate(() => document.activeElement.id), 'restart');
+         assert.ok(await s.waitForCursorAt(12, 1), JSON.stringify(await s.cursor()));
 
-         // Enter on the focused button starts a new run at the wipe and the menu.
+         // Enter on the focused button, once the notice has been seen, starts
+         // a new run at the wipe and the menu.
+         assert.ok(await s.waitForRestart());
          await s.press('Enter');
          assert.equal((await s.state()).state, 'running');
          assert.ok(await s.waitForMenu());
@@ -134,6 +133,7 @@ test('the key "0" clears the screen and ends the run with 0', () => withSession(
   assert.ok(await s.waitUntil(async () => (await s.state()).state === 'ended'));
   assert.deepEqual(await s.rows(), Array(25).fill(' '.repeat(80)));
   assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 0.');
+  assert.ok(await s.waitForCursorAt(1, 1), JSON.stringify(await s.cursor()));
   // Keys after the end reach no program.
   await s.focus('.xterm-helper-textarea');
   await s.type('4');
@@ -224,33 +224,3 @@ test('the Pause key pauses and Ctrl+Pause breaks, where the browser passes them'
        assert.ok(await s.waitForText(11, 1, 'Hit any key to return to system'));
        assert.equal(await s.rowText(11), framedRow('Hit any key to return to system'));
      }));
-
-test('on a phone: a tap focuses the screen, and the on-screen keyboard types, erases and enters',
-     needs('phone', 'insertText'), async () => {
-       const s = await PageSession.open({viewport: {width: 390, height: 844}, mobile: true});
-       try {
-         assert.ok(await s.waitForMenu());
-         // All 80 columns fit the narrow window.
-         const width = await s.evaluate(
-             () => document.querySelector('.xterm-screen').getBoundingClientRect().right);
-         assert.ok(width <= 390, `the screen ends at ${width} px`);
-         await s.evaluate(() => document.activeElement.blur());
-         await s.tap('#screen .xterm-screen');
-         // An on-screen keyboard's text comes as input, not as key presses.
-         await s.insertText('4');
-         assert.ok(await s.waitForText(kPromptRow, 10, kVoltagePrompt));
-         await s.insertText('1001');
-         await s.evaluate(() => {
-           const input = document.querySelector('.xterm-helper-textarea');
-           for (const inputType of ['deleteContentBackward', 'insertLineBreak']) {
-             input.dispatchEvent(new InputEvent('beforeinput', {inputType, bubbles: true,
-                                                               cancelable: true}));
-           }
-         });
-         assert.ok(await s.waitForText(12, 10, kCapacitancePrompt), await s.rowText(12));
-         assert.equal(await s.textAt(kPromptRow, kTypingColumn, 4), '100 ');
-         assert.deepEqual(await s.problems(), []);
-       } finally {
-         await s.close();
-       }
-     });

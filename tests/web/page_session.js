@@ -238,6 +238,22 @@ class PageSession {
     }
     return undefined;
   }
+  // Waits until "Start again" takes a press: a moment after the end notice
+  // shows; whether it does.
+  async waitForRestart() {
+    return this.waitUntil(() => this.evaluate(() => {
+      const restart = document.getElementById('restart');
+      return document.body.dataset.state === 'ended' && !restart.hidden &&
+             restart.getAttribute('aria-disabled') !== 'true';
+    }));
+  }
+  // Waits until the cursor shows at (row, column); whether it does.
+  async waitForCursorAt(row, column) {
+    return this.waitUntil(async () => {
+      const cursor = await this.cursor();
+      return cursor.visible && cursor.row === row && cursor.column === column;
+    });
+  }
   // Everything the widget was given so far, joined.
   async widgetInput() {
     return (await this.evaluate(() => window.widgetWrites)).join('');

@@ -121,7 +121,10 @@ for (const fault of faults) {
          assert.equal(await s.pressUntilEnd('x'), 255);
          assert.deepEqual(await s.rows(), image, 'the key is not shown');
          assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 255.');
+         // The cursor is shown again on the row below the closing wait.
+         assert.ok(await s.waitForCursorAt(waitRow + 1, 1), JSON.stringify(await s.cursor()));
          // A run after an error starts from the wipe and the menu again.
+         assert.ok(await s.waitForRestart());
          await s.click('#restart');
          assert.ok(await s.waitForMenu());
          await assertMenu(s);

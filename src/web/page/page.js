@@ -84,7 +84,10 @@
   // In the zoomed view the columns scroll so that the cursor stays in sight,
   // with a few columns to spare; from column 1 while it fits.
   function followCursor() {
-    if (!screenElement.classList.contains('zoomed')) return;
+    if (!screenElement.classList.contains('zoomed')) {
+      screenElement.scrollLeft = 0;
+      return;
+    }
     const cells = screenElement.querySelector('.xterm-screen');
     const columnWidth = cells.offsetWidth / kColumns;
     const right = (term.buffer.active.cursorX + 4) * columnWidth;
@@ -362,6 +365,8 @@
   // The module compiles while the widget opens and measures its font.
   const programReady = createKeldrane({keldraneHost: host});
   term.open(screenElement);
+  // Keys typed while the module still loads go to the widget and wait there.
+  term.focus();
   const input = term.textarea;
   input.setAttribute('inputmode', 'text');
   input.setAttribute('enterkeyhint', 'enter');
@@ -400,7 +405,7 @@
       if (bytes === undefined || composing) return;
       event.preventDefault();
       takeEdits();
-      type(bytes);
+      if (!pressTyped) type(bytes);
     }, true);
     screenElement.addEventListener('input', (event) => {
       stopWidget(event);

@@ -75,11 +75,15 @@ async function startDisplay() {
 
 class WebDriverError extends Error {}
 
+// A command that outlasts this has hung: the test fails rather than wait on.
+const kCommandTimeout = 60000;
+
 class Driver {
   constructor(port) { this.base = `http://127.0.0.1:${port}`; }
   async call(method, path, body) {
     const response = await fetch(this.base + path, {
       method,
+      signal: AbortSignal.timeout(kCommandTimeout),
       headers: {'content-type': 'application/json; charset=utf-8'},
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -247,6 +251,8 @@ const kFlavours = {
   },
 };
 
+const kEndingSignals = ['SIGINT', 'SIGTERM', 'SIGHUP'];
+
 class WebDriverEngine {
   constructor(flavour) {
     this.name = flavour;
@@ -264,9 +270,16 @@ class WebDriverEngine {
     const port = await freePort();
     this.process = startGroup(this.flavour.driver, [`--port=${port}`],
                               {env: environment, stdio: ['ignore', 'ignore', 'ignore']});
-    // A test process that ends without stop() still ends its driver and display.
+    // A test process that ends without stop(), or is stopped by a signal,
+    // still ends its driver and display.
     this.onExit = () => this.end();
     process.on('exit', this.onExit);
+    this.onSignal = (signal) => {
+      this.end();
+      this.forgetProcessEnds();
+      process.kill(process.pid, signal);
+    };
+    for (const signal of kEndingSignals) process.on(signal, this.onSignal);
     this.driver = new Driver(port);
     await this.driver.waitUntilReady(this.process);
   }
@@ -289,9 +302,13 @@ class WebDriverEngine {
     endGroup(this.process);
     endGroup(this.xvfb);
   }
+  forgetProcessEnds() {
+    process.removeListener('exit', this.onExit);
+    for (const signal of kEndingSignals) process.removeListener(signal, this.onSignal);
+  }
   async stop() {
     this.end();
-    process.removeListener('exit', this.onExit);
+    this.forgetProcessEnds();
   }
 }
 
