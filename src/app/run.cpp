@@ -5,6 +5,7 @@
 #include <source_location>
 
 #include "app/menu.h"
+#include "app/program_ends.h"
 #include "console/console.h"
 #include "runtime/arithmetic.h"
 #include "runtime/memory_reserve.h"
@@ -34,9 +35,20 @@ int report(Console& console, const RunTimeError& error) {
   }
 }
 
-int runMenu(Console& console) {
+// The menu until a break stops it, and then the break's end; a failure while
+// that is written is handled with the other ends, as any other is.
+int runMenuUntilBreak(Console& console) {
   try {
     MainMenu(console);
+  } catch (const BreakStop&) {
+    return reportBreak(console);
+  }
+}
+
+// The menu, and every end of the run but a failing output, as an exit status.
+int runMenu(Console& console) {
+  try {
+    return runMenuUntilBreak(console);
   } catch (const ProgramEnd& end) {
     return end.status();
   } catch (const RunTimeError& error) {
@@ -53,19 +65,10 @@ int runProgram(Host& host) {
   installMemoryReserve();
   echoNo87(host);
   applyArithmeticSettings();
+  // A failure that unwinds out of the menu is handed back by the console's
+  // end; at the normal end a failed hand-back is the run's to report.
   Console console(host);
-  int status = kNormalExitStatus;
-  try {
-    status = runMenu(console);
-  } catch (...) {
-    // The failure that unwinds here is the one to tell; a hand-back that fails
-    // as well adds nothing to it.
-    try {
-      console.handBack();
-    } catch (...) {
-    }
-    throw;
-  }
+  int status = runMenu(console);
   console.handBack();
   return status;
 }

@@ -3,54 +3,38 @@
 #include <exception>
 
 namespace keldrane {
-namespace {
-
-// Before the closing wait takes a key: keys held down when the report appeared
-// are dropped after it.
-constexpr std::chrono::milliseconds kClosingPause{250};
-
-}  // namespace
 
 Console::Console(Host& host)
     : host_(&host),
       flags_(host.consoleFlags()),
-      keyboard_(host.keys()),
-      screen_(host.takeOver(keyboard_)),
+      started_(host.startConsole(screen_)),
+      keyboard_(*started_.keys),
       printerCopy_([&host] { return host.openPrinter(); }) {
-  printerCopy_.setDownstream(host.showScreen(screen_));
-  screen_.setStream(host.redirectedOutput());
-  screen_.setListener(&printerCopy_);
+  // Only the started console knows where the screen starts.
+  screen_ = TextScreen(started_.cursor);
+  screen_.setDisplay(started_.display);
+  screen_.printTo(started_.redirected);
+  screen_.setCopyTap(&printerCopy_);
+}
+
+Console::~Console() {
+  try {
+    handBack();
+  } catch (...) {
+  }
 }
 
 void Console::handBack() {
+  if (handedBack_) return;
+  handedBack_ = true;
   std::exception_ptr failure;
   try {
     if (screen_.keyLabelsOn()) screen_.toggleKeyLabels();
   } catch (...) {
     failure = std::current_exception();
   }
-  host_->handBack();
+  host_->handBack(handBackOf(screen_));
   if (failure) std::rethrow_exception(failure);
-}
-
-void Console::writeText(const std::string& text) {
-  screen_.writeText(text);
-}
-void Console::newLine() {
-  screen_.newLine();
-}
-bool Console::bothStreamsAreConsole() const {
-  return flags_.inputIsConsole && flags_.outputIsConsole;
-}
-void Console::pauseBriefly() {
-  sleepFor(kClosingPause);
-}
-void Console::discardTypeAhead() {
-  keyboard_.discardTypeAhead();
-}
-void Console::waitForKeyPress() {
-  keyboard_.waitKey();
-  // A two-code key leaves nothing behind: our queue holds whole key presses.
 }
 
 }  // namespace keldrane

@@ -22,25 +22,19 @@ async function assertBrightWhiteOnBlack(session) {
   }
 }
 
+const menu = cases('menu.json');
+
 function menuImage(notice) {
   const image = framedScreen();
-  put(image, 3, 10, 'KELDRANE');
-  put(image, 5, 10, notice);
-  put(image, 7, 10, '(0) QUIT');
-  put(image, 9, 10, 'TO FIND...');
-  put(image, 11, 10, '(4) ENERGY STORED IN CAPACITOR');
-  put(image, 12, 10, '(5) AREA OF CAPACITOR PLATES');
-  put(image, 13, 10, '(7) TEMPERATURE CONVERSION');
-  put(image, 14, 10, '(8) CAPACITIVE REACTANCE');
-  put(image, 15, 10, '(9) CAPACITANCE OF CAPACITOR');
-  put(image, 20, 10, 'SELECT ONE OF THE ABOVE :');
+  for (const line of menu.lines) put(image, line.row, line.column, line.text);
+  put(image, menu.notice.row, menu.notice.column, notice);
   return image;
 }
 
 async function assertMenu(session) {
   const rows = await session.rows();
   // The notice on row 5 is the implementer's: from column 10 to before the frame.
-  const notice = rows[4].substr(9, 70);
+  const notice = rows[menu.notice.row - 1].substr(menu.notice.column - 1, 80 - menu.notice.column);
   assert.notEqual(notice.trim(), '', 'no notice on row 5');
   assert.deepEqual(rows, menuImage(notice));
   assert.equal((await session.cursor()).visible, false, 'no cursor at the menu');

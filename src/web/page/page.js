@@ -365,6 +365,8 @@
   // The module compiles while the widget opens and measures its font.
   const programReady = createKeldrane({keldraneHost: host});
   term.open(screenElement);
+  // Keys typed while the module still loads go to the widget and wait there.
+  term.focus();
   const input = term.textarea;
   input.setAttribute('inputmode', 'text');
   input.setAttribute('enterkeyhint', 'enter');

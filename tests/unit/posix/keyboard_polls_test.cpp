@@ -56,7 +56,7 @@ int typeAndTake(Pipe& pipe, Keyboard& keyboard, const std::string& round, int ro
   int keys = 0;
   for (int i = 0; i < rounds; ++i) {
     pipe.type(round);
-    while (std::holds_alternative<KeyPress>(keyboard.next(std::chrono::milliseconds{0}))) {
+    while (std::holds_alternative<KeyPress>(keyboard.take())) {
       ++keys;
     }
   }
@@ -75,7 +75,8 @@ TEST(KeyboardPolls, ARedirectedInputAllocatesNothingPerPoll) {
 
 TEST(KeyboardPolls, TheTerminalsKeysAllocateNothingPerPoll) {
   Pipe pipe;
-  TerminalKeySource source(pipe.readEnd());
+  DescriptorBytes bytes(pipe.readEnd());
+  DecodingKeySource source(bytes);
   Keyboard keyboard(source);
   // A letter, an arrow, a letter with Alt and a two-byte character.
   const std::string round = "x\x1b[A\x1by\xc3\xa9";

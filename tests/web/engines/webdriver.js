@@ -251,6 +251,8 @@ const kFlavours = {
   },
 };
 
+const kEndingSignals = ['SIGINT', 'SIGTERM', 'SIGHUP'];
+
 class WebDriverEngine {
   constructor(flavour) {
     this.name = flavour;
@@ -268,9 +270,16 @@ class WebDriverEngine {
     const port = await freePort();
     this.process = startGroup(this.flavour.driver, [`--port=${port}`],
                               {env: environment, stdio: ['ignore', 'ignore', 'ignore']});
-    // A test process that ends without stop() still ends its driver and display.
+    // A test process that ends without stop(), or is stopped by a signal,
+    // still ends its driver and display.
     this.onExit = () => this.end();
     process.on('exit', this.onExit);
+    this.onSignal = (signal) => {
+      this.end();
+      this.forgetProcessEnds();
+      process.kill(process.pid, signal);
+    };
+    for (const signal of kEndingSignals) process.on(signal, this.onSignal);
     this.driver = new Driver(port);
     await this.driver.waitUntilReady(this.process);
   }
@@ -293,9 +302,13 @@ class WebDriverEngine {
     endGroup(this.process);
     endGroup(this.xvfb);
   }
+  forgetProcessEnds() {
+    process.removeListener('exit', this.onExit);
+    for (const signal of kEndingSignals) process.removeListener(signal, this.onSignal);
+  }
   async stop() {
     this.end();
-    process.removeListener('exit', this.onExit);
+    this.forgetProcessEnds();
   }
 }
 

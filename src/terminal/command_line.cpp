@@ -1,12 +1,13 @@
-#include "posix/command_line.h"
+#include "terminal/command_line.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "posix/output_stream.h"
+#include "posix/posix.h"
 #include "posix/standard_streams.h"
-#include "posix/version.h"
+#include "terminal/version.h"
 
 namespace keldrane {
 namespace {
@@ -197,7 +198,7 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
       return writeOrReport(out, err, versionText());
     case CommandLineRequest::refuse:
       // Standard error failing too leaves the status to tell.
-      [[maybe_unused]] bool told = writeAll(err, refusalText(line.refusal));
+      posix::ignoreResult(writeAll(err, refusalText(line.refusal)));
       return kUsageStatus;
   }
   return std::nullopt;
