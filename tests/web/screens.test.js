@@ -209,3 +209,29 @@ test('keys typed while the page loads are kept for the program', () => withSessi
   assert.ok(await s.waitForText(14, 10, 'ENERGY STORED IN CAPACITOR =  .5  JOULES'),
             (await s.rows()).join('\n'));
 }));
+
+// Desktop windows: the cells take at least 90 % of the window's width or of
+// its height, whichever binds, with the controls below them.
+const kDesktopWindows = [
+  {width: 1280, height: 720},
+  {width: 1920, height: 1080},
+  {width: 1024, height: 768},
+  {width: 800, height: 600},
+];
+
+for (const [index, size] of kDesktopWindows.entries()) {
+  test(`on a ${size.width} x ${size.height} window the cells fill 90 % of its width or height`,
+       index === 0 ? {} : needs('resize'), () => withSession({viewport: size}, async (s) => {
+         assert.ok(await s.waitForMenu());
+         const seen = await s.evaluate(() => {
+           const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
+           return {width: cells.width, height: cells.height, right: cells.right,
+                   bottom: cells.bottom, windowWidth: window.innerWidth,
+                   windowHeight: window.innerHeight};
+         });
+         const filled = Math.max(seen.width / seen.windowWidth, seen.height / seen.windowHeight);
+         assert.ok(filled >= 0.9, `${Math.round(filled * 100)} %: ${JSON.stringify(seen)}`);
+         assert.ok(seen.right <= seen.windowWidth && seen.bottom <= seen.windowHeight,
+                   JSON.stringify(seen));
+       }));
+}
