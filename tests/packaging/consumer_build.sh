@@ -6,7 +6,8 @@
 # formatted numbers, and keldrane adds no install rule or package settings of
 # its own to the consumer's. Linking keldrane::numbers puts its own headers and
 # those of what it builds on (runtime/) on the include path, and no host's:
-# a file that includes a header of the terminal host does not compile.
+# a file that includes a header of the POSIX platform or of the terminal host
+# does not compile.
 #
 # Usage: consumer_build.sh SOURCE_DIR CMAKE SCRATCH_DIR
 set -euo pipefail
@@ -28,11 +29,12 @@ git -C "$repository" -c user.name=test -c user.email=test@localhost commit -qm s
 tag="$(git -C "$repository" rev-parse HEAD)"
 
 # A header of the number display, which the consumer may include, and one of
-# the terminal host, which it must not be able to.
-own_header="$(cd "$source_dir/src" && find numbers -name '*.h' | sort | head -1)"
-host_header="$(cd "$source_dir/src" && find posix -name '*.h' | sort | head -1)"
-if [[ -z "$own_header" || -z "$host_header" ]]; then
-  echo "FAIL: no header in src/numbers or src/posix to probe with" >&2
+# the POSIX platform and one of the terminal host, which it must not be able to.
+first_header() { (cd "$source_dir/src" && find "$1" -name '*.h' | sort | head -1); }
+own_header="$(first_header numbers)"
+host_headers=("$(first_header posix)" "$(first_header terminal)")
+if [[ -z "$own_header" || -z "${host_headers[0]}" || -z "${host_headers[1]}" ]]; then
+  echo "FAIL: no header in src/numbers, src/posix or src/terminal to probe with" >&2
   exit 1
 fi
 
@@ -49,7 +51,7 @@ for way in add_subdirectory FetchContent; do
     settings=(-DKELDRANE_SOURCE="$repository")
   fi
   if ! "$cmake" -S "$here/consumer" -B "$build" -DCMAKE_BUILD_TYPE=Release "${settings[@]}" \
-      "-DPROBE_HEADERS=$own_header;$host_header" \
+      "-DPROBE_HEADERS=$own_header;${host_headers[0]};${host_headers[1]}" \
       >"$build.log" 2>&1 ||
      ! "$cmake" --build "$build" -j2 --target consumer >>"$build.log" 2>&1; then
     echo "FAIL: $way: the consumer does not build:" >&2
@@ -64,14 +66,17 @@ for way in add_subdirectory FetchContent; do
   "$cmake" --build "$build" --target probe_1 >"$build.probe.log" 2>&1 ||
     { echo "FAIL: $way: cannot include $own_header:" >&2; tail -5 "$build.probe.log" >&2
       failures=$((failures + 1)); }
-  if "$cmake" --build "$build" --target probe_2 >"$build.probe.log" 2>&1; then
-    echo "FAIL: $way: the consumer can include $host_header, a header of the terminal host" >&2
-    failures=$((failures + 1))
-  elif ! grep -q "$host_header: No such file" "$build.probe.log"; then
-    echo "FAIL: $way: the probe of $host_header failed otherwise:" >&2
-    tail -5 "$build.probe.log" >&2
-    failures=$((failures + 1))
-  fi
+  for probe in 2 3; do
+    header="${host_headers[probe - 2]}"
+    if "$cmake" --build "$build" --target "probe_$probe" >"$build.probe.log" 2>&1; then
+      echo "FAIL: $way: the consumer can include $header, a header of a host or its platform" >&2
+      failures=$((failures + 1))
+    elif ! grep -q "$header: No such file" "$build.probe.log"; then
+      echo "FAIL: $way: the probe of $header failed otherwise:" >&2
+      tail -5 "$build.probe.log" >&2
+      failures=$((failures + 1))
+    fi
+  done
   "$cmake" --install "$build" --prefix "$scratch/$way-prefix" >/dev/null
   installed="$(cd "$scratch/$way-prefix" && find . -type f | sort)"
   [[ "$installed" == "./bin/consumer" ]] ||
