@@ -77,20 +77,6 @@ std::optional<DecodedInput> keyInput(std::optional<KeyPress> key) {
   return keyInput(*key);
 }
 
-std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
-  switch (letter | 0x20) {
-    case 'b':
-      return hostInput(HostKey::ctrlBreak);
-    case 's':
-    case 'w':  // for terminals that keep Ctrl+Alt+S for themselves (Konsole)
-      return hostInput(HostKey::pause);
-    case 'p':
-      return hostInput(HostKey::printerCopy);
-    default:
-      return std::nullopt;
-  }
-}
-
 std::optional<DecodedInput> namedInput(TerminalKey key, Modifiers modifiers) {
   return keyInput(pcKeyOf(key, modifiers));
 }
@@ -122,25 +108,6 @@ std::optional<DecodedInput> altControlInput(std::uint8_t byte, std::uint8_t eras
   }
   if (byte >= 1 && byte <= 26) return ctrlAltLetterInput(static_cast<std::uint8_t>('a' + byte - 1));
   return std::nullopt;
-}
-
-std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
-  constexpr int kScrollLock = 57359, kNumLock = 57360, kPrintScreen = 57361, kPause = 57362;
-  if (modifiers.alt) return std::nullopt;
-  switch (code) {
-    case kPause:
-      return hostInput(modifiers.ctrl ? HostKey::ctrlBreak : HostKey::pause);
-    case kPrintScreen:
-      return hostInput(HostKey::printerCopy);
-    case kScrollLock:
-      if (modifiers.ctrl) return hostInput(HostKey::ctrlBreak);
-      return std::nullopt;
-    case kNumLock:
-      if (modifiers.ctrl) return hostInput(HostKey::pause);
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
 }
 
 // A key that the kitty protocol (CSI code;m u) or xterm's modifyOtherKeys
@@ -501,6 +468,39 @@ bool handToReceiver(const DecodedInput& input, KeyReceiver& receiver) {
     return true;
   }
   return false;
+}
+
+std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
+  switch (letter | 0x20) {
+    case 'b':
+      return hostInput(HostKey::ctrlBreak);
+    case 's':
+    case 'w':  // for terminals that keep Ctrl+Alt+S for themselves (Konsole)
+      return hostInput(HostKey::pause);
+    case 'p':
+      return hostInput(HostKey::printerCopy);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
+  using namespace host_keys;
+  if (modifiers.alt) return std::nullopt;
+  switch (code) {
+    case kPauseCode:
+      return hostInput(modifiers.ctrl ? HostKey::ctrlBreak : HostKey::pause);
+    case kPrintScreenCode:
+      return hostInput(HostKey::printerCopy);
+    case kScrollLockCode:
+      if (modifiers.ctrl) return hostInput(HostKey::ctrlBreak);
+      return std::nullopt;
+    case kNumLockCode:
+      if (modifiers.ctrl) return hostInput(HostKey::pause);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace keldrane
