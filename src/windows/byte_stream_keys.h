@@ -36,9 +36,9 @@ class ByteStreamKeys final : public KeySource {
   struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    std::string chunk;         // read, not yet taken
-    bool finished = false;     // the end of the input, or a read that failed
-    bool abandoned = false;    // the program takes nothing more
+    std::string chunk;       // read, not yet taken
+    bool finished = false;   // the end of the input, or a read that failed
+    bool abandoned = false;  // the program takes nothing more
   };
   static void read(HANDLE input, std::shared_ptr<Shared> shared);
 

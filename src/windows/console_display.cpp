@@ -57,9 +57,9 @@ void ConsoleDisplay::writeRows(int first, int last) {
 void ConsoleDisplay::showCursor() {
   CursorView view = screen_.cursorView();
   int column = std::min(view.column, static_cast<int>(TextScreen::kWidth));
-  [[maybe_unused]] BOOL placed = SetConsoleCursorPosition(
-      output_, COORD{static_cast<SHORT>(origin_.X + column - 1),
-                     static_cast<SHORT>(origin_.Y + view.row - 1)});
+  [[maybe_unused]] BOOL placed =
+      SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + column - 1),
+                                              static_cast<SHORT>(origin_.Y + view.row - 1)});
   ConsoleCursor cursor = consoleCursorOf(view.shape);
   if (shownCursor_ == cursor) return;
   CONSOLE_CURSOR_INFO info{static_cast<DWORD>(cursor.size), cursor.visible ? TRUE : FALSE};

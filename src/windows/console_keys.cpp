@@ -59,28 +59,50 @@ std::optional<TerminalKey> namedKeyOf(std::uint16_t key, bool enhanced) {
     return offsetKey(TerminalKey::keypad0, key - vk::kNumpad0);
   }
   switch (key) {
-    case vk::kUp: return TerminalKey::up;
-    case vk::kDown: return TerminalKey::down;
-    case vk::kRight: return TerminalKey::right;
-    case vk::kLeft: return TerminalKey::left;
-    case vk::kHome: return TerminalKey::home;
-    case vk::kEnd: return TerminalKey::end;
-    case vk::kInsert: return TerminalKey::insert;
-    case vk::kDelete: return TerminalKey::del;
-    case vk::kPrior: return TerminalKey::pageUp;
-    case vk::kNext: return TerminalKey::pageDown;
-    case vk::kClear: return TerminalKey::center;
-    case vk::kReturn: return enhanced ? TerminalKey::keypadEnter : TerminalKey::enter;
-    case vk::kTab: return TerminalKey::tab;
-    case vk::kBack: return TerminalKey::backspace;
-    case vk::kEscape: return TerminalKey::escape;
-    case vk::kMultiply: return TerminalKey::keypadMultiply;
-    case vk::kAdd: return TerminalKey::keypadAdd;
-    case vk::kSeparator: return TerminalKey::keypadSeparator;
-    case vk::kSubtract: return TerminalKey::keypadSubtract;
-    case vk::kDecimal: return TerminalKey::keypadDecimal;
-    case vk::kDivide: return TerminalKey::keypadDivide;
-    default: return std::nullopt;
+    case vk::kUp:
+      return TerminalKey::up;
+    case vk::kDown:
+      return TerminalKey::down;
+    case vk::kRight:
+      return TerminalKey::right;
+    case vk::kLeft:
+      return TerminalKey::left;
+    case vk::kHome:
+      return TerminalKey::home;
+    case vk::kEnd:
+      return TerminalKey::end;
+    case vk::kInsert:
+      return TerminalKey::insert;
+    case vk::kDelete:
+      return TerminalKey::del;
+    case vk::kPrior:
+      return TerminalKey::pageUp;
+    case vk::kNext:
+      return TerminalKey::pageDown;
+    case vk::kClear:
+      return TerminalKey::center;
+    case vk::kReturn:
+      return enhanced ? TerminalKey::keypadEnter : TerminalKey::enter;
+    case vk::kTab:
+      return TerminalKey::tab;
+    case vk::kBack:
+      return TerminalKey::backspace;
+    case vk::kEscape:
+      return TerminalKey::escape;
+    case vk::kMultiply:
+      return TerminalKey::keypadMultiply;
+    case vk::kAdd:
+      return TerminalKey::keypadAdd;
+    case vk::kSeparator:
+      return TerminalKey::keypadSeparator;
+    case vk::kSubtract:
+      return TerminalKey::keypadSubtract;
+    case vk::kDecimal:
+      return TerminalKey::keypadDecimal;
+    case vk::kDivide:
+      return TerminalKey::keypadDivide;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -88,18 +110,24 @@ std::optional<TerminalKey> namedKeyOf(std::uint16_t key, bool enhanced) {
 // console reports itself, go where the kitty protocol's reports of them go.
 std::optional<int> hostKeyCodeOf(std::uint16_t key) {
   switch (key) {
-    case vk::kPause: return host_keys::kPauseCode;
-    case vk::kCancel: return host_keys::kPauseCode;  // always with Ctrl
-    case vk::kSnapshot: return host_keys::kPrintScreenCode;
-    case vk::kNumLock: return host_keys::kNumLockCode;
-    case vk::kScroll: return host_keys::kScrollLockCode;
-    default: return std::nullopt;
+    case vk::kPause:
+      return host_keys::kPauseCode;
+    case vk::kCancel:
+      return host_keys::kPauseCode;  // always with Ctrl
+    case vk::kSnapshot:
+      return host_keys::kPrintScreenCode;
+    case vk::kNumLock:
+      return host_keys::kNumLockCode;
+    case vk::kScroll:
+      return host_keys::kScrollLockCode;
+    default:
+      return std::nullopt;
   }
 }
 
 bool isModifierOrLock(std::uint16_t key) {
-  return key == vk::kShiftKey || key == vk::kControl || key == vk::kMenu ||
-         key == vk::kCapital || (key >= vk::kLeftWindows && key <= vk::kApplications);
+  return key == vk::kShiftKey || key == vk::kControl || key == vk::kMenu || key == vk::kCapital ||
+         (key >= vk::kLeftWindows && key <= vk::kApplications);
 }
 
 bool isLetterKey(std::uint16_t key) {
@@ -149,8 +177,8 @@ std::optional<DecodedInput> modifiedCharacter(const ConsoleKeyEvent& event, Modi
   } else {
     return std::nullopt;
   }
-  return keyInput(pcKeyOfCharacter(character, Modifiers{.alt = modifiers.alt,
-                                                         .ctrl = modifiers.ctrl && !modifiers.alt}));
+  return keyInput(pcKeyOfCharacter(
+      character, Modifiers{.alt = modifiers.alt, .ctrl = modifiers.ctrl && !modifiers.alt}));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ std::string systemMessage(DWORD error) {
   DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 && text != nullptr ? std::string(text, length)
-                                                      : "error " + std::to_string(error);
+  std::string message =
+      length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
@@ -47,8 +47,9 @@ std::string systemMessage(DWORD error) {
 
 int reportWriteError(DWORD error) {
   // Standard error failing too leaves the exit status to tell.
-  [[maybe_unused]] DWORD reported = writeAllTo(
-      GetStdHandle(STD_ERROR_HANDLE), "keldrane: standard output: " + systemMessage(error) + "\r\n");
+  [[maybe_unused]] DWORD reported =
+      writeAllTo(GetStdHandle(STD_ERROR_HANDLE),
+                 "keldrane: standard output: " + systemMessage(error) + "\r\n");
   return kWriteErrorExitStatus;
 }
 

@@ -2,10 +2,12 @@
 // flags and NO87, then the run on this host. Every path (the key "0", a
 // break, a run-time error, a failed write) unwinds to here with the console
 // handed back.
-#include <cstdlib>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/run.h"
+#include "charset/cp437.h"
 #include "console/command_line.h"
 #include "runtime/memory_reserve.h"
 #include "windows/handle_output.h"
@@ -31,10 +33,24 @@ class StandardHandlesOutput final : public CommandLineOutput {
   DWORD error_ = 0;
 };
 
-std::optional<Text> environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return Text(value);
+// The environment of Windows is text: each character of the value becomes
+// its code page 437 code, "?" where that has none.
+std::optional<Text> environmentValue(const wchar_t* name) {
+  DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return Text();
+  }
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(name, value.data(), size));
+  Text codes;
+  for (wchar_t character : value) {
+    std::optional<std::uint8_t> code =
+        character < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character))
+                         : unicodeToCp437(static_cast<char32_t>(character));
+    codes += static_cast<char>(code.value_or('?'));
+  }
+  return codes;
 }
 
 }  // namespace
@@ -46,7 +62,7 @@ int main(int argc, char* argv[]) {
   if (std::optional<int> status = answerCommandLine(line, optionsOutput)) return *status;
   installMemoryReserve();
   try {
-    WindowsHost host(detectConsoleFlags(), environmentValue("NO87"));
+    WindowsHost host(detectConsoleFlags(), environmentValue(L"NO87"));
     return runProgram(host);
   } catch (const WriteError& error) {
     return reportWriteError(error.error());

@@ -43,8 +43,7 @@ class HandlePrinter final : public PrinterDevice {
   bool writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
       DWORD written = 0;
-      if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr)) {
+      if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
         if (!mayTakeTextLater(GetLastError())) broken_ = true;
         return false;
       }

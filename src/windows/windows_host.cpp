@@ -79,7 +79,8 @@ CursorPosition WindowsHost::placeScreen() {
   // The screen starts at the window's top, or lower, so that the cursor is
   // on it; and ends within the buffer where the buffer has 25 rows.
   int top = std::max<int>(info.srWindow.Top, info.dwCursorPosition.Y - (TextScreen::kHeight - 1));
-  if (info.dwSize.Y >= TextScreen::kHeight) top = std::min(top, info.dwSize.Y - TextScreen::kHeight);
+  if (info.dwSize.Y >= TextScreen::kHeight)
+    top = std::min(top, info.dwSize.Y - TextScreen::kHeight);
   origin_ = COORD{info.srWindow.Left, static_cast<SHORT>(std::max(top, 0))};
   int row = info.dwCursorPosition.Y - origin_.Y + 1;
   int column = info.dwCursorPosition.X - origin_.X + 1;
@@ -95,9 +96,9 @@ CursorPosition WindowsHost::takeOver(KeyReceiver& /*typed*/) {
       screenOutput_ = output_;
     } else {
       // Standard output is redirected: the screen goes to the console itself.
-      screenOutput_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
+      screenOutput_ =
+          CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
       ownsScreenOutput_ = screenOutput_ != INVALID_HANDLE_VALUE;
       if (!ownsScreenOutput_) screenOutput_ = nullptr;
     }

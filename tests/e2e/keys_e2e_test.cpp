@@ -463,7 +463,8 @@ TEST_P(BreakKey, WritesBreakAfterTheTextAndEndsWith0) {
   EXPECT_EQ(*status, 0);
 
   // The kitty protocol is switched on only when the terminal answered its
-  // query, and off again at the end.
+  // query, and off again at the end: the terminal host's own exchange.
+  if (!terminalHostUnderTest()) return;
   const std::string& output = session_->rawOutput();
   EXPECT_EQ(output.find("\x1b[?u\x1b[6n"), 0u) << "the queries come first";
   EXPECT_EQ(output.find("\x1b[>1u") != std::string::npos, family->kitty);

@@ -27,8 +27,8 @@ struct Case {
 };
 
 DecodedInput key(int character, int scanCode) {
-  return DecodedKey{.key = KeyPress{static_cast<std::uint8_t>(character),
-                                    static_cast<std::uint8_t>(scanCode)}};
+  return DecodedKey{
+      .key = KeyPress{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scanCode)}};
 }
 ConsoleKeyEvent down(std::uint16_t virtualKey, char16_t character, std::uint32_t state = 0) {
   return ConsoleKeyEvent{true, virtualKey, character, state};
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Tab", down(kVkTab, u'\t'), key(9, 15)},
         Case{"ShiftTab", down(kVkTab, 0, kShift), key(0, 15)},
         // Extended keys.
-        Case{"F1", down(kVkF1, 0), key(0, 59)},
-        Case{"F12", down(kVkF12, 0), key(0, 134)},
+        Case{"F1", down(kVkF1, 0), key(0, 59)}, Case{"F12", down(kVkF12, 0), key(0, 134)},
         Case{"ShiftF1", down(kVkF1, 0, kShift), key(0, 84)},
         Case{"AltF10", down(kVkF10, 0, kAlt), key(0, 113)},
         Case{"GrayHome", down(kVkHome, 0, kEnhanced), key(0, 71)},
