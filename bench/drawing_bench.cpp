@@ -22,9 +22,9 @@
 #include "figures.h"
 #include "headless_host.h"
 #include "input/keyboard.h"
-#include "posix/terminal.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "screen/terminal_painter.h"
 #include "screen/text_screen.h"
 #include "support/staging_key_source.h"
 

@@ -53,19 +53,10 @@ int runProgram(Host& host) {
   installMemoryReserve();
   echoNo87(host);
   applyArithmeticSettings();
+  // A failure that unwinds out of the menu is handed back by the console's
+  // end; at the normal end a failed hand-back is the run's to report.
   Console console(host);
-  int status = kNormalExitStatus;
-  try {
-    status = runMenu(console);
-  } catch (...) {
-    // The failure that unwinds here is the one to tell; a hand-back that fails
-    // as well adds nothing to it.
-    try {
-      console.handBack();
-    } catch (...) {
-    }
-    throw;
-  }
+  int status = runMenu(console);
   console.handBack();
   return status;
 }

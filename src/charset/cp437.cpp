@@ -67,4 +67,11 @@ void appendUtf8(std::string& out, char32_t character) {
   }
 }
 
+std::string cp437ToUtf8(std::string_view codes) {
+  std::string text;
+  text.reserve(codes.size());
+  for (char code : codes) appendUtf8(text, cp437ToUnicode(static_cast<std::uint8_t>(code)));
+  return text;
+}
+
 }  // namespace keldrane

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace keldrane {
 
@@ -16,5 +17,8 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 
 // Appends the UTF-8 encoding of a character.
 void appendUtf8(std::string& out, char32_t character);
+
+// The codes as UTF-8, each code its code page 437 glyph, controls included.
+std::string cp437ToUtf8(std::string_view codes);
 
 }  // namespace keldrane

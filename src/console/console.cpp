@@ -14,22 +14,33 @@ constexpr std::chrono::milliseconds kClosingPause{250};
 Console::Console(Host& host)
     : host_(&host),
       flags_(host.consoleFlags()),
-      keyboard_(host.keys()),
-      screen_(host.takeOver(keyboard_)),
+      started_(host.startConsole(screen_)),
+      keyboard_(*started_.keys),
       printerCopy_([&host] { return host.openPrinter(); }) {
-  printerCopy_.setDownstream(host.showScreen(screen_));
-  screen_.setStream(host.redirectedOutput());
+  // Only the started console knows where the screen starts.
+  screen_ = TextScreen(started_.cursor);
+  printerCopy_.setDownstream(started_.display);
+  screen_.setStream(started_.redirected);
   screen_.setListener(&printerCopy_);
 }
 
+Console::~Console() {
+  try {
+    handBack();
+  } catch (...) {
+  }
+}
+
 void Console::handBack() {
+  if (handedBack_) return;
+  handedBack_ = true;
   std::exception_ptr failure;
   try {
     if (screen_.keyLabelsOn()) screen_.toggleKeyLabels();
   } catch (...) {
     failure = std::current_exception();
   }
-  host_->handBack();
+  host_->handBack(handBackOf(screen_));
   if (failure) std::rethrow_exception(failure);
 }
 

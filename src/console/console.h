@@ -13,18 +13,20 @@ namespace keldrane {
 
 // The screen, the keyboard and the console flags of one run on a host, passed
 // by reference to every screen of the program. The ends of the program write
-// and wait through it.
+// and wait through it. It starts the host's console and hands it back once.
 class Console final : public InputConsole {
  public:
-  // Takes the host's console over: the keyboard reads the host's keys, the
+  // Starts the host's console: the keyboard reads the host's keys, the
   // screen starts at the host's cursor and is shown through the printer copy.
   explicit Console(Host& host);
+  // An end that unwinds past the console still hands it back; the failure
+  // that unwinds is the one to tell, so one of the hand-back's own is dropped.
+  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   TextScreen& screen() override { return screen_; }
   Keyboard& keyboard() override { return keyboard_; }
-  const ConsoleFlags& flags() const { return flags_; }
   PrinterCopy& printerCopy() override { return printerCopy_; }
 
   void sleepFor(std::chrono::milliseconds duration) { host_->sleepFor(duration); }
@@ -35,7 +37,8 @@ class Console final : public InputConsole {
   }
 
   // The end common to all paths: the key label line off, then the host hands
-  // the console back. A failed output escapes after the hand-back.
+  // the console back, showing the screen as it ends. A failed output escapes
+  // after the hand-back. Called again, it does nothing.
   void handBack();
 
   // EndConsole
@@ -49,9 +52,11 @@ class Console final : public InputConsole {
  private:
   Host* host_;
   ConsoleFlags flags_;
-  Keyboard keyboard_;
   TextScreen screen_;
+  StartedConsole started_;
+  Keyboard keyboard_;
   PrinterCopy printerCopy_;
+  bool handedBack_ = false;
 };
 
 }  // namespace keldrane

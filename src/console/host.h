@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/hand_back.h"
 #include "input/printer_device.h"
 #include "keys/key_source.h"
 #include "runtime/text.h"
@@ -20,13 +21,25 @@ struct ConsoleFlags {
   bool screenShown() const { return inputIsConsole || outputIsConsole; }
 };
 
-// Everything a run needs of the platform it runs on, and nothing more. The
-// program blocks in two places only, the key source's waitForInput and
-// sleepFor: a host whose waits must yield to an event loop implements those
-// two as yielding calls. A run (runProgram) asks for the facts, writes the
-// start-up line, takes the console over, shows its screen, and hands the
-// console back once; the failures of a host's output are its own exceptions,
-// which reach its start-up after the hand-back.
+// What a run uses of the console a host started for it. The host owns all of
+// it; it lives until the host is destroyed.
+struct StartedConsole {
+  CursorPosition cursor{1, 1};        // where the console's cursor stood at start
+  KeySource* keys = nullptr;          // where keys come from, never null
+  ScreenListener* display = nullptr;  // shows the screen; nullptr when nobody sees it
+  TextStream* redirected = nullptr;   // printed text, when standard output is not the console
+};
+
+// Everything a run needs of the platform it runs on, and nothing more; the
+// rest is the console's, the same on every host. The rules of the contract:
+// - The console (Console) calls startConsole once, before anything else but
+//   the facts (consoleFlags, no87) and the start-up line, and handBack once,
+//   at its end, whichever way the run ends. No other call depends on order.
+// - The program blocks in two places only, the key source's waitForInput and
+//   sleepFor: a host whose waits must yield to an event loop implements those
+//   two as yielding calls.
+// - The failures of a host's output are its own exceptions; the console
+//   hands back before they reach the host's start-up.
 class Host {
  public:
   virtual ~Host() = default;
@@ -36,27 +49,21 @@ class Host {
   // The value of the NO87 environment variable as it stands, nothing when it is not set.
   virtual std::optional<Text> no87() const = 0;
   // Writes the text, each code as the console shows it, and CR LF on standard
-  // output before the console is taken over.
+  // output before the console is started.
   virtual void writeLineBeforeTakeOver(const Text& text) = 0;
-  // Takes the console over without clearing it, keeping the cursor's shape to
-  // show again at the hand-back, and returns where the cursor stood, giving
-  // the keys typed meanwhile to typed.
-  virtual CursorPosition takeOver(KeyReceiver& typed) = 0;
-  // Where keys come from, one source for the whole run, whose keys flow once the console is taken
-  // over.
-  virtual KeySource& keys() = 0;
-  // Shows the screen from now on and returns the listener it reports every
-  // change and bell to, nullptr when nobody sees it.
-  virtual ScreenListener* showScreen(const TextScreen& screen) = 0;
-  // Where printed text goes when standard output is not the console, nullptr when it is.
-  virtual TextStream* redirectedOutput() = 0;
+  // Takes the console over without clearing it, keeping the cursor's shape
+  // to show again at the hand-back, and returns what the run uses. The
+  // display shows this screen; it reads it only when the screen reports a
+  // change, and never before the console has placed it at the returned
+  // cursor. Keys typed meanwhile come first from the key source.
+  virtual StartedConsole startConsole(const TextScreen& screen) = 0;
   // Returns after the duration, with everything printed so far delivered first.
   virtual void sleepFor(std::chrono::milliseconds duration) = 0;
   // Opens the printer device for one printer copy, nullptr when there is none.
   virtual std::unique_ptr<PrinterDevice> openPrinter() = 0;
-  // Hands the console back as it was taken over with the output delivered,
-  // even when that output fails, and does nothing when called again.
-  virtual void handBack() = 0;
+  // Hands the console back as it was taken over, showing what the hand-back
+  // describes, with the output delivered even when that output fails.
+  virtual void handBack(const HandBack& shown) = 0;
 };
 
 }  // namespace keldrane

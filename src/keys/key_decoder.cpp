@@ -5,26 +5,11 @@
 
 #include "charset/control_codes.h"
 #include "charset/cp437.h"
+#include "keys/host_keys.h"
 #include "keys/key_sequence.h"
 #include "keys/key_tables.h"
 
-// Host keys for the PC's special combinations. Terminals have no Break,
-// NumLock-with-Ctrl or PrtSc-with-Ctrl of their own, so these stand for them:
-//
-//   PC key         kitty keyboard protocol            any terminal
-//   Ctrl+Break     Ctrl+Pause, Ctrl+Scroll Lock       Ctrl+Alt+B
-//   Ctrl+NumLock   Pause, Ctrl+Num Lock               Ctrl+Alt+S, Ctrl+Alt+W
-//   Ctrl+PrtSc     Print Screen, with or without Ctrl Ctrl+Alt+P
-//
-// Pause alone pauses and Ctrl+Pause breaks, as on a PC keyboard. Print Screen
-// counts without Ctrl too, since desktops often take one of the two for
-// themselves. The Ctrl+Alt letters arrive as Esc and a control byte (or as
-// xterm's 8-bit meta character, U+0080 plus the control byte) in every
-// terminal without configuration; the PC has no key for Ctrl+Alt with a
-// letter, so they take nothing from the editor: Ctrl+Alt with any other
-// letter is dropped.
-//
-// Other choices:
+// The choices of the decoding (the host keys are in host_keys.h):
 // - Plain typed characters carry the scan code of their US-layout key; a
 //   character from outside ASCII has scan code 0, as on a PC where such a
 //   character is typed with Alt and the numeric keypad. That keeps the codes
@@ -54,22 +39,8 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr int kPasteBegin = 200;
 constexpr int kModifyOtherKeys = 27;  // xterm: CSI 27;m;code ~
 
-enum class HostKey { ctrlBreak, pause, printerCopy };
-
 DecodedInput keyInput(KeyPress key) {
   return DecodedKey{.key = key};
-}
-
-DecodedInput hostInput(HostKey host) {
-  switch (host) {
-    case HostKey::ctrlBreak:
-      return DecodedKey{.key = KeyPress{0, 0}};
-    case HostKey::pause:
-      return PauseRequest{};
-    case HostKey::printerCopy:
-      return DecodedKey{.key = KeyPress{0, ScanCode::ctrlPrtSc}, .printerCopy = true};
-  }
-  return PauseRequest{};  // not reached: every host key is named above
 }
 
 std::optional<DecodedInput> keyInput(std::optional<KeyPress> key) {
@@ -468,39 +439,6 @@ bool handToReceiver(const DecodedInput& input, KeyReceiver& receiver) {
     return true;
   }
   return false;
-}
-
-std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter) {
-  switch (letter | 0x20) {
-    case 'b':
-      return hostInput(HostKey::ctrlBreak);
-    case 's':
-    case 'w':  // for terminals that keep Ctrl+Alt+S for themselves (Konsole)
-      return hostInput(HostKey::pause);
-    case 'p':
-      return hostInput(HostKey::printerCopy);
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers) {
-  using namespace host_keys;
-  if (modifiers.alt) return std::nullopt;
-  switch (code) {
-    case kPauseCode:
-      return hostInput(modifiers.ctrl ? HostKey::ctrlBreak : HostKey::pause);
-    case kPrintScreenCode:
-      return hostInput(HostKey::printerCopy);
-    case kScrollLockCode:
-      if (modifiers.ctrl) return hostInput(HostKey::ctrlBreak);
-      return std::nullopt;
-    case kNumLockCode:
-      if (modifiers.ctrl) return hostInput(HostKey::pause);
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace keldrane

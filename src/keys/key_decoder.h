@@ -10,7 +10,6 @@
 
 #include "keys/key_press.h"
 #include "keys/key_source.h"
-#include "keys/key_tables.h"
 
 namespace keldrane {
 
@@ -37,20 +36,6 @@ struct KittyFlags {
 };
 // What the terminal's bytes amount to.
 using DecodedInput = std::variant<DecodedKey, PauseRequest, CursorReport, KittyFlags>;
-
-// The kitty keyboard protocol's codes of the PC keys that terminals lack,
-// which a host that sees those keys itself reports through kittyHostInput.
-namespace host_keys {
-inline constexpr int kScrollLockCode = 57359;
-inline constexpr int kNumLockCode = 57360;
-inline constexpr int kPrintScreenCode = 57361;
-inline constexpr int kPauseCode = 57362;
-}  // namespace host_keys
-
-// Ctrl+Alt with a letter: a host key, or nothing.
-std::optional<DecodedInput> ctrlAltLetterInput(std::uint8_t letter);
-// A kitty code of a host key with its modifiers: the host key, or nothing.
-std::optional<DecodedInput> kittyHostInput(int code, Modifiers modifiers);
 
 // Hands a key press (with its printer-copy request) or a pause request to the
 // receiver and returns true; returns false for the terminal's replies, which

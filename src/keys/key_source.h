@@ -8,8 +8,7 @@
 namespace keldrane {
 
 // Where a key source puts what has arrived, in the order it came: the keyboard
-// queue, or at start-up whatever holds the keys typed before the program is
-// ready for them.
+// queue.
 class KeyReceiver {
  public:
   virtual ~KeyReceiver() = default;
@@ -18,9 +17,9 @@ class KeyReceiver {
   virtual void receivePrinterCopyRequest() = 0;
 };
 
-// Where key presses come from: the terminal, redirected standard input, or a
-// script in a test. A source only gathers what has arrived and hands it on;
-// the keyboard owns the one queue.
+// Where key presses come from: a terminal's bytes, redirected standard input,
+// a page's widget, or a script in a test. A source only gathers what has
+// arrived and hands it on; the keyboard owns the one queue.
 class KeySource {
  public:
   virtual ~KeySource() = default;

@@ -22,25 +22,34 @@ WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept {
   return outcome;
 }
 
-bool waitUntilWritable(int fd, int timeoutMs) {
+bool waitUntilWritable(int fd, int timeoutMs) noexcept {
   pollfd entry{fd, POLLOUT, 0};
   posix::Result ready = posix::poll(&entry, 1, timeoutMs);
   return ready.ok() && ready.value > 0 && (entry.revents & POLLOUT) != 0;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+WriteOutcome writeWaiting(int fd, std::string_view bytes, int patienceMs) noexcept {
+  // Without a limit the wait goes in slices: what a failed wait means shows
+  // in the next write.
+  constexpr int kWaitSliceMs = 100;
+  WriteOutcome total;
   for (;;) {
-    WriteOutcome outcome = writeUntilStopped(fd, bytes);
-    if (outcome.error == 0) return true;
-    if (outcome.error != EAGAIN) {
-      errno = outcome.error;
-      return false;
+    WriteOutcome outcome = writeUntilStopped(fd, bytes.substr(total.written));
+    total.written += outcome.written;
+    total.error = outcome.error;
+    if (outcome.error != EAGAIN) return total;
+    if (patienceMs < 0) {
+      posix::ignoreResult(waitUntilWritable(fd, kWaitSliceMs));
+    } else if (!waitUntilWritable(fd, patienceMs)) {
+      return total;
     }
-    // A full non-blocking descriptor: wait until it drains. What a failed
-    // wait means shows in the next write.
-    bytes.remove_prefix(outcome.written);
-    [[maybe_unused]] bool writable = waitUntilWritable(fd, 100);
   }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  WriteOutcome outcome = writeWaiting(fd, bytes, -1);
+  if (outcome.error != 0) errno = outcome.error;
+  return outcome.error == 0;
 }
 
 void FileTextStream::writePending() {
@@ -59,14 +68,13 @@ void FileTextStream::writePendingFromHandler() const noexcept {
   std::size_t size = used_;
   std::atomic_signal_fence(std::memory_order_acquire);
   // What the descriptor does not take is lost with the program's end.
-  [[maybe_unused]] WriteOutcome outcome =
-      writeUntilStopped(fd_, std::string_view(buffer_.data(), size));
+  posix::ignoreResult(writeUntilStopped(fd_, std::string_view(buffer_.data(), size)));
 }
 
 int reportWriteError(int errorFd, int error) {
   // Standard error failing too leaves the exit status to tell.
-  [[maybe_unused]] bool reported =
-      writeAll(errorFd, std::string("keldrane: standard output: ") + std::strerror(error) + "\n");
+  posix::ignoreResult(
+      writeAll(errorFd, std::string("keldrane: standard output: ") + std::strerror(error) + "\n"));
   return kWriteErrorExitStatus;
 }
 

@@ -89,11 +89,16 @@ struct WriteOutcome {
 WriteOutcome writeUntilStopped(int fd, std::string_view bytes) noexcept;
 
 // Waits at most the timeout until fd can take more bytes; true when it can.
-bool waitUntilWritable(int fd, int timeoutMs);
+// Async-signal-safe.
+bool waitUntilWritable(int fd, int timeoutMs) noexcept;
 
-// Writes all of bytes to fd, retrying after interruptions and waiting while a
-// non-blocking descriptor is full; false, with errno set, when the descriptor
-// cannot take them.
+// Async-signal-safe: writeUntilStopped, and while a non-blocking descriptor is
+// full, a wait of at most patienceMs for it to take more (negative: as long
+// as it takes); a descriptor that stays full stops it with EAGAIN.
+WriteOutcome writeWaiting(int fd, std::string_view bytes, int patienceMs) noexcept;
+
+// Writes all of bytes to fd, waiting as long as a non-blocking descriptor is
+// full; false, with errno set, when the descriptor cannot take them.
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace keldrane

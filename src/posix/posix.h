@@ -26,6 +26,11 @@ struct [[nodiscard]] Result {
   bool failedWith(int number) const { return error == number; }
 };
 
+// Drops a result on purpose: the comment at the call says why its failure
+// changes nothing there. Async-signal-safe.
+template <class Value>
+constexpr void ignoreResult(const Value& /*result*/) noexcept {}
+
 // Async-signal-safe.
 Result write(int fd, const void* data, std::size_t size);
 Result read(int fd, void* buffer, std::size_t size);

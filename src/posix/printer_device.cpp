@@ -23,25 +23,39 @@ constexpr int kWritableWaitMs = 200;
 // How long closing waits for the spooler to take its job.
 constexpr int kSpoolerExitWaitMs = 500;
 
-// write(2) with SIGPIPE held back, so that a reader that went away gives EPIPE
-// instead of ending the program.
-// The mask calls cannot fail with these arguments; when the SIGPIPE state
-// cannot be read, one already pending is assumed, so that none is swallowed.
-posix::Result writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
-  sigset_t pipeOnly;
-  sigset_t previous;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  [[maybe_unused]] posix::Result blocked = posix::setSignalMask(SIG_BLOCK, pipeOnly, &previous);
-  sigset_t pendingBefore;
-  bool pendingKnown = posix::pendingSignals(pendingBefore).ok();
-  posix::Result written = posix::write(fd, data, size);
-  if (written.failedWith(EPIPE) && pendingKnown && !sigismember(&pendingBefore, SIGPIPE)) {
-    [[maybe_unused]] posix::Result taken = posix::takePendingSignal(pipeOnly);
+// Holds SIGPIPE back while it lives, so that a reader that went away gives
+// EPIPE instead of ending the program; the SIGPIPE a write of its own raised
+// is taken before it is let through. The mask calls cannot fail with these
+// arguments; when the SIGPIPE state cannot be read, one already pending is
+// assumed, so that none is swallowed.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipeOnly_);
+    sigaddset(&pipeOnly_, SIGPIPE);
+    posix::ignoreResult(posix::setSignalMask(SIG_BLOCK, pipeOnly_, &previous_));
+    sigset_t pending;
+    pendingBefore_ = !posix::pendingSignals(pending).ok() || sigismember(&pending, SIGPIPE) == 1;
   }
-  [[maybe_unused]] posix::Result restored = posix::setSignalMask(SIG_SETMASK, previous, nullptr);
-  return written;
-}
+  ~PipeSignalHeld() {
+    if (raised_ && !pendingBefore_) posix::ignoreResult(posix::takePendingSignal(pipeOnly_));
+    posix::ignoreResult(posix::setSignalMask(SIG_SETMASK, previous_, nullptr));
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  // The outcome of a write made while it lives.
+  WriteOutcome note(WriteOutcome outcome) {
+    if (outcome.error == EPIPE) raised_ = true;
+    return outcome;
+  }
+
+ private:
+  sigset_t pipeOnly_;
+  sigset_t previous_;
+  bool pendingBefore_ = false;
+  bool raised_ = false;
+};
 
 // A descriptor of our own opened non-blocking. A printer that stays full for
 // the whole wait loses the rest of that chunk, and every chunk after it until
@@ -60,18 +74,13 @@ class DescriptorPrinter : public PrinterDevice {
       lost_ += bytes.size();
       return;
     }
-    while (!broken_ && !bytes.empty()) {
-      posix::Result written = writeWithoutSigpipe(fd_, bytes.data(), bytes.size());
-      if (written.ok() && written.value > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(written.value));
-      } else if (written.failedWith(EAGAIN) || written.failedWith(EWOULDBLOCK)) {
-        if (!waitUntilWritable(fd_, kWritableWaitMs)) {
-          lost_ += bytes.size();
-          return;
-        }
-      } else {
-        broken_ = true;
-      }
+    if (broken_) return;
+    PipeSignalHeld held;
+    WriteOutcome outcome = held.note(writeWaiting(fd_, bytes, kWritableWaitMs));
+    if (outcome.error == EAGAIN) {
+      lost_ += bytes.size() - outcome.written;
+    } else if (outcome.error != 0) {
+      broken_ = true;
     }
   }
 
@@ -79,8 +88,7 @@ class DescriptorPrinter : public PrinterDevice {
   // A printer that fails at close has lost the end of the copy, which a
   // printer is allowed to do.
   void closeDescriptor() {
-    if (fd_ >= 0) [[maybe_unused]]
-      posix::Result closed = posix::close(fd_);
+    if (fd_ >= 0) posix::ignoreResult(posix::close(fd_));
     fd_ = -1;
   }
 
@@ -91,12 +99,13 @@ class DescriptorPrinter : public PrinterDevice {
   bool writeNotice() {
     if (broken_) return false;
     const std::string notice = lostTextNotice(lost_);
-    posix::Result written = writeWithoutSigpipe(fd_, notice.data(), notice.size());
-    if (written.ok() && written.value > 0) {
+    PipeSignalHeld held;
+    WriteOutcome outcome = held.note(writeWaiting(fd_, notice, 0));
+    if (outcome.written > 0) {
       lost_ = 0;
       return true;
     }
-    if (!written.failedWith(EAGAIN) && !written.failedWith(EWOULDBLOCK)) broken_ = true;
+    if (outcome.error != EAGAIN) broken_ = true;
     return false;
   }
 
@@ -124,7 +133,7 @@ class SpoolerPrinter final : public DescriptorPrinter {
       posix::Result done = posix::waitForChild(child_, WNOHANG);
       if (!done.ok() || done.value == child_) return;
       // Interrupted, the wait is only shorter.
-      [[maybe_unused]] posix::Result slept = posix::sleepFor(10'000'000);
+      posix::ignoreResult(posix::sleepFor(10'000'000));
     }
   }
   SpoolerPrinter(const SpoolerPrinter&) = delete;
@@ -163,16 +172,17 @@ std::unique_ptr<PrinterDevice> startSpoolerJob() {
   posix_spawnattr_destroy(&attributes);
   // The child has its own copy of the read end; the write end is dropped with
   // the job. A close that fails has nothing left to do.
-  [[maybe_unused]] posix::Result closedRead = posix::close(ends[0]);
+  posix::ignoreResult(posix::close(ends[0]));
   if (!child.ok()) {
-    [[maybe_unused]] posix::Result closedWrite = posix::close(ends[1]);
+    posix::ignoreResult(posix::close(ends[1]));
     return nullptr;
   }
   // Non-blocking, so that a stalled spooler costs a chunk and not the
   // program; should that fail, the job goes on as a blocking pipe.
   posix::Result flags = posix::statusFlags(ends[1]);
-  if (flags.ok()) [[maybe_unused]]
-    posix::Result set = posix::setStatusFlags(ends[1], static_cast<int>(flags.value) | O_NONBLOCK);
+  if (flags.ok()) {
+    posix::ignoreResult(posix::setStatusFlags(ends[1], static_cast<int>(flags.value) | O_NONBLOCK));
+  }
   return std::make_unique<SpoolerPrinter>(ends[1], static_cast<pid_t>(child.value));
 }
 

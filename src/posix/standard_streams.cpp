@@ -18,8 +18,8 @@ bool reopenIfClosed(int fd, int flags) {
   posix::Result opened = posix::open("/dev/null", flags);
   if (opened.ok() && opened.value != fd) {
     const int spare = static_cast<int>(opened.value);
-    [[maybe_unused]] posix::Result moved = posix::duplicateTo(spare, fd);
-    [[maybe_unused]] posix::Result closed = posix::close(spare);
+    posix::ignoreResult(posix::duplicateTo(spare, fd));
+    posix::ignoreResult(posix::close(spare));
   }
   return true;
 }

@@ -73,6 +73,33 @@ inline constexpr std::string_view kHandBackModes =
     Joined<kEndSync, kPasteOff, kResetAttributes>::view();
 inline constexpr std::string_view kHandBackCursor = Joined<kDefaultCursor, kShowCursor>::view();
 
+// The one hand-back of a terminal, joined in a fixed buffer so that a signal
+// handler can build it: the kitty entry popped when it was pushed, the modes
+// a frame may have left on ended, what the caller puts between (where the
+// cursor goes), the cursor shown in the user's shape, and what follows (a
+// handler's line end, so that the shell's prompt starts on a fresh one).
+// Builds without allocating; a part that does not fit is left out.
+class HandBackBytes {
+ public:
+  HandBackBytes(bool kittyPushed, std::string_view between, std::string_view after) {
+    if (kittyPushed) add(kKittyPop);
+    add(kHandBackModes);
+    add(between);
+    add(kHandBackCursor);
+    add(after);
+  }
+  std::string_view view() const { return {bytes_.data(), used_}; }
+
+ private:
+  void add(std::string_view part) {
+    if (part.size() > bytes_.size() - used_) return;
+    for (char byte : part) bytes_[used_++] = byte;
+  }
+
+  std::array<char, 128> bytes_{};
+  std::size_t used_ = 0;
+};
+
 // A full redraw on a larger terminal clears it in the default colours first.
 inline constexpr std::string_view kClearInDefaultColours =
     Joined<kResetAttributes, kClearAll>::view();

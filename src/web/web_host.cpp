@@ -1,7 +1,6 @@
 #include "web/web_host.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
 #include "charset/cp437.h"
@@ -15,23 +14,16 @@ WebHost::WebHost() : no87_(page::querySetting("NO87")) {}
 
 // The widget shows every code as its code page 437 glyph, as a terminal does.
 void WebHost::writeLineBeforeTakeOver(const Text& text) {
-  std::string line;
-  for (char code : text) appendUtf8(line, cp437ToUnicode(static_cast<std::uint8_t>(code)));
-  line += sequences::kLineEnd;
-  page::writeToWidget(line);
+  page::writeToWidget(cp437ToUtf8(text) + std::string(sequences::kLineEnd));
   ++linesWritten_;
 }
 
 // The widget starts empty with its cursor at the top, below any line written
 // before; a paste arrives bracketed, so that its line ends accept nothing.
-CursorPosition WebHost::takeOver(KeyReceiver& /*typed*/) {
-  takenOver_ = true;
+StartedConsole WebHost::startConsole(const TextScreen& screen) {
   page::writeToWidget(sequences::kPasteOn);
-  return CursorPosition{std::min(1 + linesWritten_, TextScreen::kHeight), 1};
-}
-
-ScreenListener* WebHost::showScreen(const TextScreen& screen) {
-  return &display_.emplace(screen);
+  return StartedConsole{CursorPosition{std::min(1 + linesWritten_, TextScreen::kHeight), 1}, &keys_,
+                        &display_.emplace(screen), nullptr};
 }
 
 void WebHost::sleepFor(std::chrono::milliseconds duration) {
@@ -42,12 +34,11 @@ std::unique_ptr<PrinterDevice> WebHost::openPrinter() {
   return std::make_unique<PagePrinter>();
 }
 
-// The last screen stays in the widget; the page takes no more keys for this
-// run and says how it ended.
-void WebHost::handBack() {
-  if (!takenOver_ || handedBack_) return;
-  handedBack_ = true;
-  page::writeToWidget(sequences::kPasteOff);
+// The last screen stays in the widget with the cursor where the program left
+// it, as a terminal's does; the page takes no more keys for this run and says
+// how it ended.
+void WebHost::handBack(const HandBack& shown) {
+  page::writeToWidget(sequences::HandBackBytes(false, handBackPlacement(shown), {}).view());
 }
 
 }  // namespace keldrane

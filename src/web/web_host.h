@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "console/host.h"
+#include "web/widget_bytes.h"
 #include "web/widget_display.h"
-#include "web/widget_key_source.h"
 
 namespace keldrane {
 
@@ -19,21 +19,17 @@ class WebHost final : public Host {
   ConsoleFlags consoleFlags() const override { return ConsoleFlags{true, true}; }
   std::optional<Text> no87() const override { return no87_; }
   void writeLineBeforeTakeOver(const Text& text) override;
-  CursorPosition takeOver(KeyReceiver& typed) override;
-  KeySource& keys() override { return keys_; }
-  ScreenListener* showScreen(const TextScreen& screen) override;
-  TextStream* redirectedOutput() override { return nullptr; }
+  StartedConsole startConsole(const TextScreen& screen) override;
   void sleepFor(std::chrono::milliseconds duration) override;
   std::unique_ptr<PrinterDevice> openPrinter() override;
-  void handBack() override;
+  void handBack(const HandBack& shown) override;
 
  private:
   std::optional<Text> no87_;
-  WidgetKeySource keys_;
+  WidgetBytes typed_;
+  DecodingKeySource keys_{typed_};
   std::optional<WidgetDisplay> display_;
   int linesWritten_ = 0;
-  bool takenOver_ = false;
-  bool handedBack_ = false;
 };
 
 }  // namespace keldrane

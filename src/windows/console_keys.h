@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "keys/key_decoder.h"
+#include "keys/host_keys.h"
 
 namespace keldrane {
 

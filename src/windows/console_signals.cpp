@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "keys/host_keys.h"
 #include "keys/key_tables.h"
 
 namespace keldrane {

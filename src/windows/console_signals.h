@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "keys/key_decoder.h"
+#include "keys/host_keys.h"
 #include "windows/console_state.h"
 #include "windows/win32.h"
 

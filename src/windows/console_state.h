@@ -20,6 +20,8 @@ class ConsoleState {
   // without line editing, echo, window or mouse events.
   void enterKeyMode() const;
   void restore() const noexcept;
+  // The colours new text had, the console's own (light grey on black when unknown).
+  WORD attributes() const { return attributes_.value_or(0x07); }
 
  private:
   HANDLE input_ = nullptr;

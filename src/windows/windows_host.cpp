@@ -33,14 +33,12 @@ ConsoleFlags detectConsoleFlags() {
                       isConsole(GetStdHandle(STD_OUTPUT_HANDLE))};
 }
 
-void WindowsHost::Keys::collect(KeyReceiver& receiver) {
-  if (keys_ == nullptr) return;
+void WindowsHost::KeysAfterOutput::collect(KeyReceiver& receiver) {
   if (output_ != nullptr && !keys_->atEnd()) output_->writePending();
   keys_->collect(receiver);
 }
 
-void WindowsHost::Keys::waitForInput(std::chrono::milliseconds timeout) {
-  if (keys_ == nullptr) return;
+void WindowsHost::KeysAfterOutput::waitForInput(std::chrono::milliseconds timeout) {
   if (output_ != nullptr) output_->writePending();
   keys_->waitForInput(timeout);
 }
@@ -51,12 +49,12 @@ WindowsHost::WindowsHost(ConsoleFlags flags, std::optional<Text> no87)
       input_(GetStdHandle(STD_INPUT_HANDLE)),
       output_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
 
+// The console has handed back by now, unless it was never built; an
+// unwinding path that left the console taken over gets its state back.
 WindowsHost::~WindowsHost() {
-  // Reached by unwinding from a failure that is being reported already.
-  try {
-    handBack();
-  } catch (const WriteError&) {
-  }
+  signals_.uninstall();
+  if (state_) state_->restore();
+  if (timerRaised_) timeEndPeriod(kTimerResolutionMs);
   if (ownsScreenOutput_) CloseHandle(screenOutput_);
 }
 
@@ -88,30 +86,26 @@ CursorPosition WindowsHost::placeScreen() {
                         std::clamp(column, 1, static_cast<int>(TextScreen::kWidth))};
 }
 
-CursorPosition WindowsHost::takeOver(KeyReceiver& /*typed*/) {
-  takenOver_ = true;
-  CursorPosition cursor{1, 1};
-  if (flags_.screenShown()) {
-    if (flags_.outputIsConsole) {
-      screenOutput_ = output_;
-    } else {
-      // Standard output is redirected: the screen goes to the console itself.
-      screenOutput_ =
-          CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, 0, nullptr);
-      ownsScreenOutput_ = screenOutput_ != INVALID_HANDLE_VALUE;
-      if (!ownsScreenOutput_) screenOutput_ = nullptr;
+void WindowsHost::startScreenOutput() {
+  if (!flags_.screenShown()) return;
+  if (flags_.outputIsConsole) {
+    screenOutput_ = output_;
+  } else {
+    // Standard output is redirected: the screen goes to the console itself.
+    screenOutput_ =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ownsScreenOutput_ = screenOutput_ != INVALID_HANDLE_VALUE;
+    if (!ownsScreenOutput_) {
+      screenOutput_ = nullptr;
+      return;
     }
   }
-  if (screenOutput_ != nullptr) {
-    state_ = ConsoleState::save(flags_.inputIsConsole ? input_ : nullptr, screenOutput_);
-    state_->enterKeyMode();
-    cursor = placeScreen();
-  }
-  if (flags_.screenShown()) {
-    signals_.install(flags_.inputIsConsole ? input_ : nullptr, state_ ? &*state_ : nullptr);
-  }
-  timerRaised_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+  state_ = ConsoleState::save(flags_.inputIsConsole ? input_ : nullptr, screenOutput_);
+  state_->enterKeyMode();
+}
+
+KeySource& WindowsHost::startKeys() {
   KeySource* source = nullptr;
   if (flags_.inputIsConsole) {
     source = &consoleKeys_.emplace(input_, signals_);
@@ -122,13 +116,21 @@ CursorPosition WindowsHost::takeOver(KeyReceiver& /*typed*/) {
     source = &byteKeys_.emplace(input_);
   }
   if (!flags_.outputIsConsole) stream_.emplace(output_);
-  keys_.connect(*source, stream_ ? &*stream_ : nullptr);
-  return cursor;
+  return keys_.emplace(*source, stream_ ? &*stream_ : nullptr);
 }
 
-ScreenListener* WindowsHost::showScreen(const TextScreen& screen) {
-  if (screenOutput_ == nullptr) return nullptr;
-  return &display_.emplace(screenOutput_, origin_, screen);
+StartedConsole WindowsHost::startConsole(const TextScreen& screen) {
+  startScreenOutput();
+  CursorPosition cursor{1, 1};
+  if (screenOutput_ != nullptr) cursor = placeScreen();
+  if (flags_.screenShown()) {
+    signals_.install(flags_.inputIsConsole ? input_ : nullptr, state_ ? &*state_ : nullptr);
+  }
+  timerRaised_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+  KeySource& keys = startKeys();
+  ScreenListener* display = nullptr;
+  if (screenOutput_ != nullptr) display = &display_.emplace(screenOutput_, origin_, screen);
+  return StartedConsole{cursor, &keys, display, stream_ ? &*stream_ : nullptr};
 }
 
 void WindowsHost::sleepFor(std::chrono::milliseconds duration) {
@@ -140,9 +142,23 @@ std::unique_ptr<PrinterDevice> WindowsHost::openPrinter() {
   return openWindowsPrinter();
 }
 
-void WindowsHost::handBack() {
-  if (!takenOver_ || handedBack_) return;
-  handedBack_ = true;
+void WindowsHost::showHandBack(const HandBack& shown) {
+  if (screenOutput_ == nullptr) return;
+  if (shown.screenBlank && state_) {
+    DWORD done = 0;
+    for (SHORT row = 0; row < TextScreen::kHeight; ++row) {
+      COORD start{origin_.X, static_cast<SHORT>(origin_.Y + row)};
+      FillConsoleOutputCharacterW(screenOutput_, L' ', TextScreen::kWidth, start, &done);
+      FillConsoleOutputAttribute(screenOutput_, state_->attributes(), TextScreen::kWidth, start,
+                                 &done);
+    }
+  }
+  SetConsoleCursorPosition(screenOutput_,
+                           COORD{static_cast<SHORT>(origin_.X + shown.cursor.column - 1),
+                                 static_cast<SHORT>(origin_.Y + shown.cursor.row - 1)});
+}
+
+void WindowsHost::handBack(const HandBack& shown) {
   std::exception_ptr failure;
   try {
     if (stream_) stream_->writePending();
@@ -150,7 +166,9 @@ void WindowsHost::handBack() {
     failure = std::current_exception();
   }
   signals_.uninstall();
+  showHandBack(shown);
   if (state_) state_->restore();
+  state_.reset();
   if (timerRaised_) timeEndPeriod(kTimerResolutionMs);
   timerRaised_ = false;
   if (failure) std::rethrow_exception(failure);

@@ -33,39 +33,40 @@ class WindowsHost final : public Host {
   std::optional<Text> no87() const override { return no87_; }
   // Throws WriteError when redirected standard output does not take the text.
   void writeLineBeforeTakeOver(const Text& text) override;
-  CursorPosition takeOver(KeyReceiver& typed) override;
-  KeySource& keys() override { return keys_; }
-  ScreenListener* showScreen(const TextScreen& screen) override;
-  TextStream* redirectedOutput() override { return stream_ ? &*stream_ : nullptr; }
+  StartedConsole startConsole(const TextScreen& screen) override;
   void sleepFor(std::chrono::milliseconds duration) override;
   std::unique_ptr<PrinterDevice> openPrinter() override;
-  // The console's modes, cursor and colours as they were, the cursor below
-  // the last screen; the output written even when that fails, then the
-  // WriteError is thrown.
-  void handBack() override;
+  // The console's modes, cursor size and colours as they were, the cursor
+  // where the hand-back says, a blank screen cleared in the console's own
+  // colours; the output written even when that fails, then the WriteError
+  // is thrown.
+  void handBack(const HandBack& shown) override;
 
  private:
   // The keys of the run, with the buffered redirected output written before
   // each read: whoever feeds the input may wait for what was printed so far.
-  class Keys final : public KeySource {
+  class KeysAfterOutput final : public KeySource {
    public:
-    void connect(KeySource& keys, HandleTextStream* output) {
-      keys_ = &keys;
-      output_ = output;
-    }
+    KeysAfterOutput(KeySource& keys, HandleTextStream* output) : keys_(&keys), output_(output) {}
     void collect(KeyReceiver& receiver) override;
     void waitForInput(std::chrono::milliseconds timeout) override;
-    bool atEnd() const override { return keys_ != nullptr && keys_->atEnd(); }
-    bool isByteStream() const override { return keys_ != nullptr && keys_->isByteStream(); }
+    bool atEnd() const override { return keys_->atEnd(); }
+    bool isByteStream() const override { return keys_->isByteStream(); }
 
    private:
-    KeySource* keys_ = nullptr;  // none until the console is taken over
-    HandleTextStream* output_ = nullptr;
+    KeySource* keys_;
+    HandleTextStream* output_;
   };
 
-  // The console's output handle for the screen, and where the screen's top
-  // left cell lies in its buffer; returns the console cursor's place on the screen.
+  // The console's output handle for the screen, with its state saved and the
+  // keys' mode set; none when nobody sees the screen.
+  void startScreenOutput();
+  // Where the screen's top left cell lies in the console's buffer; returns
+  // the console cursor's place on the screen.
   CursorPosition placeScreen();
+  KeySource& startKeys();
+  // The hand-back's cursor, and the clear of a blank screen.
+  void showHandBack(const HandBack& shown);
 
   ConsoleFlags flags_;
   std::optional<Text> no87_;
@@ -80,10 +81,8 @@ class WindowsHost final : public Host {
   std::optional<ConsoleKeySource> consoleKeys_;
   std::optional<ByteStreamKeys> byteKeys_;
   std::optional<HandleTextStream> stream_;
-  Keys keys_;
+  std::optional<KeysAfterOutput> keys_;
   bool timerRaised_ = false;
-  bool takenOver_ = false;
-  bool handedBack_ = false;
 };
 
 }  // namespace keldrane

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/menu.h"
+#include "charset/cp437.h"
 #include "headless_host.h"
 #include "keys/key_decoder.h"
-#include "charset/cp437.h"
 #include "terminal_session.h"
 
 namespace keldrane {
@@ -61,11 +61,7 @@ const ContractCase kCases[] = {
 };
 
 std::string utf8Row(const TextScreen& screen, int row) {
-  std::string text;
-  for (char code : screen.rowText(row)) {
-    appendUtf8(text, cp437ToUnicode(static_cast<std::uint8_t>(code)));
-  }
-  return text;
+  return cp437ToUtf8(screen.rowText(row));
 }
 
 // Thrown where the program waits for a key after the last one.

@@ -47,25 +47,20 @@ class HeadlessHost final : public Host {
   void writeLineBeforeTakeOver(const Text& text) override {
     writtenBeforeTakeOver += text + "\r\n";
   }
-  CursorPosition takeOver(KeyReceiver&) override {
+  StartedConsole startConsole(const TextScreen& screen) override {
     takeOvers += 1;
-    return startCursor;
-  }
-  KeySource& keys() override { return *keys_; }
-  ScreenListener* showScreen(const TextScreen& screen) override {
     shown_ = &screen;
-    return display;
+    return StartedConsole{startCursor, keys_, display, stream};
   }
-  TextStream* redirectedOutput() override { return stream; }
   void sleepFor(std::chrono::milliseconds duration) override {
     if (onSleep) onSleep(duration);
   }
   std::unique_ptr<PrinterDevice> openPrinter() override { return printer ? printer() : nullptr; }
-  void handBack() override {
-    if (handBacks++ > 0 || shown_ == nullptr) return;
+  void handBack(const HandBack& shown) override {
+    if (handBacks++ > 0) return;
     for (int row = 1; row <= TextScreen::kHeight; ++row)
       rowsHandedBack.push_back(shown_->rowText(row));
-    cursorHandedBack = shown_->cursorPosition();
+    cursorHandedBack = shown.cursor;
   }
 
  private:

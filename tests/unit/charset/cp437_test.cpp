@@ -94,5 +94,20 @@ TEST(Utf8Test, AppendsTheEncoding) {
   }
 }
 
+// A line as the console shows it: controls as their glyphs (no byte of the
+// text reaches a terminal as a control), code page bytes as their characters.
+TEST(Utf8Test, ALineOfCodesBecomesItsGlyphs) {
+  const struct {
+    std::string codes;
+    std::string utf8;
+  } kLines[] = {
+      {"", ""},
+      {"NO87 set", "NO87 set"},
+      {std::string("\x1b[2J\x07", 5), "\xE2\x86\x90[2J\xE2\x80\xA2"},
+      {std::string("\0\x7F\xE0\xF0\xFF", 5), " \xE2\x8C\x82\xCE\xB1\xE2\x89\xA1\xC2\xA0"},
+  };
+  for (const auto& line : kLines) EXPECT_EQ(cp437ToUtf8(line.codes), line.utf8) << line.codes;
+}
+
 }  // namespace
 }  // namespace keldrane

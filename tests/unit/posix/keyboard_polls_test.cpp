@@ -75,7 +75,8 @@ TEST(KeyboardPolls, ARedirectedInputAllocatesNothingPerPoll) {
 
 TEST(KeyboardPolls, TheTerminalsKeysAllocateNothingPerPoll) {
   Pipe pipe;
-  TerminalKeySource source(pipe.readEnd());
+  DescriptorBytes bytes(pipe.readEnd());
+  DecodingKeySource source(bytes);
   Keyboard keyboard(source);
   // A letter, an arrow, a letter with Alt and a two-byte character.
   const std::string round = "x\x1b[A\x1by\xc3\xa9";

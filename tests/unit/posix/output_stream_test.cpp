@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "posix/terminal_signals.h"
+#include "terminal/terminal_owner.h"
+#include "terminal/terminal_signals.h"
 #include "test_emulator.h"
 
 namespace keldrane {
@@ -150,7 +151,8 @@ TEST(FileTextStream, AnEndingSignalWithATerminalWritesWhatWaitsBeforeTheHandBack
     static FileTextStream stream(pipe.writeEnd());
     {
       TerminalSignals::Block block;
-      TerminalSignals::install(slave, slave, modes, modes);
+      TerminalOwner::takeOver(slave, slave, &modes, &modes);
+      TerminalSignals::install();
       TerminalSignals::setPendingOutput(&stream);
     }
     putText(stream, "REACTANCE IN OHMS       = 2652.661\r\n");

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "posix/terminal.h"
+#include "terminal/terminal.h"
 #include "test_emulator.h"
 
 namespace keldrane {
@@ -149,7 +149,7 @@ TEST(Posix, AHandBackWhoseModesDoNotTakeIsReported) {
     ASSERT_TRUE(screenTerminal.isTakenOver());
     ::close(master);  // the terminal goes away: its modes can no longer be set
     StandardErrorCapture standardError;
-    screenTerminal.handBack();
+    screenTerminal.handBack(HandBack{});
     reported = standardError.taken();
   }
   ::close(terminal);

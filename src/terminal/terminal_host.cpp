@@ -1,10 +1,9 @@
-#include "posix/posix_host.h"
+#include "terminal/terminal_host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <exception>
 #include <thread>
 
@@ -12,21 +11,12 @@
 #include "posix/posix.h"
 #include "posix/printer_device.h"
 #include "screen/terminal_sequences.h"
-#include "posix/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 namespace keldrane {
 namespace {
 
 constexpr std::chrono::milliseconds kCursorReplyTimeout{300};
-
-// Keys typed on a terminal that only shows the screen (standard input is
-// redirected) are nobody's.
-class DroppedKeys final : public KeyReceiver {
- public:
-  void receiveKey(KeyPress) override {}
-  void receivePauseRequest() override {}
-  void receivePrinterCopyRequest() override {}
-};
 
 // -1 when the program has no controlling terminal.
 int openControllingTerminal() {
@@ -36,128 +26,121 @@ int openControllingTerminal() {
 
 }  // namespace
 
-void PosixHost::Keys::collect(KeyReceiver& receiver) {
-  if (keys_ == nullptr) return;
+void TerminalHost::KeysAfterOutput::collect(KeyReceiver& receiver) {
   if (output_ != nullptr && !keys_->atEnd()) output_->writePending();
   keys_->collect(receiver);
 }
 
-void PosixHost::Keys::waitForInput(std::chrono::milliseconds timeout) {
-  if (keys_ == nullptr) return;
+void TerminalHost::KeysAfterOutput::waitForInput(std::chrono::milliseconds timeout) {
   if (output_ != nullptr) output_->writePending();
   keys_->waitForInput(timeout);
 }
 
-PosixHost::PosixHost(ConsoleFlags flags, int outputFd, std::optional<Text> no87)
+TerminalHost::TerminalHost(ConsoleFlags flags, int outputFd, std::optional<Text> no87)
     : flags_(flags), outputFd_(outputFd), no87_(std::move(no87)) {}
 
-PosixHost::~PosixHost() {
-  // Reached by unwinding from a failure that is being reported already.
-  try {
-    handBack();
-  } catch (const OutputError&) {
+// The console has handed back by now, unless it was never built; the
+// terminal's own end hands back what an unwinding path left taken over.
+TerminalHost::~TerminalHost() {
+  terminal_.reset();
+  {
+    TerminalSignals::Block block;
+    TerminalSignals::setPendingOutput(nullptr);
+    TerminalSignals::uninstall();
   }
   // The terminal has had every byte by now: a failing close loses nothing.
-  if (ownedTerminalFd_ >= 0) [[maybe_unused]]
-    posix::Result closed = posix::close(ownedTerminalFd_);
+  if (ownedTerminalFd_ >= 0) posix::ignoreResult(posix::close(ownedTerminalFd_));
 }
 
 // On a terminal every byte is shown as its code page 437 glyph, as everything
 // else the program shows: a value from the environment sends no control
 // sequence. A redirected output gets the bytes unchanged.
-void PosixHost::writeLineBeforeTakeOver(const Text& text) {
-  std::string bytes;
-  if (flags_.outputIsConsole) {
-    for (char byte : text) appendUtf8(bytes, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-  } else {
-    bytes = text;
-  }
-  bytes += "\r\n";
+void TerminalHost::writeLineBeforeTakeOver(const Text& text) {
+  std::string bytes = flags_.outputIsConsole ? cp437ToUtf8(text) : text;
+  bytes += sequences::kLineEnd;
   if (!writeAll(outputFd_, bytes)) throw OutputError(errno);
 }
 
-CursorPosition PosixHost::takeOver(KeyReceiver& typed) {
-  takenOver_ = true;
-  // With both streams redirected the terminal is left alone: the program runs
-  // on the model in the background, under cron or in CI.
+// With both streams redirected the terminal is left alone: the program runs
+// on the model in the background, under cron or in CI.
+void TerminalHost::startTerminal(const TextScreen& screen) {
   int terminalFd = -1;
   if (flags_.inputIsConsole) {
     terminalFd = STDIN_FILENO;
   } else if (flags_.outputIsConsole) {
     terminalFd = STDOUT_FILENO;
   }
+  if (terminalFd < 0) return;
   int drawFd = terminalFd;
   if (flags_.outputIsConsole) {
     drawFd = STDOUT_FILENO;
-  } else if (flags_.inputIsConsole) {
+  } else {
     ownedTerminalFd_ = openControllingTerminal();
     drawFd = ownedTerminalFd_ >= 0 ? ownedTerminalFd_ : STDIN_FILENO;
   }
+  terminal_.emplace(terminalFd, drawFd, flags_.inputIsConsole);
+  terminal_->takeOver();
+  terminal_->attach(screen);
+}
 
-  if (terminalFd >= 0) {
-    terminal_.emplace(terminalFd, drawFd, flags_.inputIsConsole);
-    terminal_->takeOver();
-  }
+KeySource& TerminalHost::startKeys() {
   KeySource* source = nullptr;
   if (flags_.inputIsConsole) {
-    source = &terminalKeys_.emplace(STDIN_FILENO, terminal_->eraseByte());
+    terminalBytes_.emplace(STDIN_FILENO);
+    source = &terminalKeys_.emplace(*terminalBytes_, terminal_->eraseByte());
   } else {
     source = &byteKeys_.emplace(STDIN_FILENO);
   }
   if (!flags_.outputIsConsole) stream_.emplace(outputFd_);
-  keys_.connect(*source, stream_ ? &*stream_ : nullptr);
+  return keys_.emplace(*source, stream_ ? &*stream_ : nullptr);
+}
+
+StartedConsole TerminalHost::startConsole(const TextScreen& screen) {
+  startTerminal(screen);
+  KeySource& keys = startKeys();
   if (stream_) {
     TerminalSignals::Block block;
     if (!terminal_) TerminalSignals::installWithoutTerminal();
     TerminalSignals::setPendingOutput(&*stream_);
   }
-  CursorPosition cursor = askCursorPosition(typed);
+  CursorPosition cursor = askCursorPosition();
   if (terminal_) {
     // A resize or a resume wakes a waiting key source, which redraws at once.
     Wakeup wakeup{TerminalSignals::wakeFd(), [this] { terminal_->screenChanged(); }};
-    if (terminalKeys_) terminalKeys_->setWakeup(wakeup);
+    if (terminalBytes_) terminalBytes_->setWakeup(wakeup);
     if (byteKeys_) byteKeys_->setWakeup(wakeup);
   }
-  return cursor;
+  return StartedConsole{cursor, &keys, terminal_ ? &*terminal_ : nullptr,
+                        stream_ ? &*stream_ : nullptr};
 }
 
-CursorPosition PosixHost::askCursorPosition(KeyReceiver& typed) {
+// Keys typed on a terminal that only shows the screen (standard input is
+// redirected) are nobody's: the probe's own source drops them with itself.
+CursorPosition TerminalHost::askCursorPosition() {
   if (!terminal_) return CursorPosition{1, 1};
-  std::optional<TerminalKeySource> probe;
-  DroppedKeys dropped;
-  TerminalKeySource* keys = terminalKeys_ ? &*terminalKeys_ : nullptr;
-  KeyReceiver* receiver = &typed;
-  if (keys == nullptr) {
-    keys = &probe.emplace(terminal_->inputFd());
-    receiver = &dropped;
-  }
+  std::optional<DescriptorBytes> probeBytes;
+  std::optional<DecodingKeySource> probe;
+  DecodingKeySource* keys = terminalKeys_ ? &*terminalKeys_ : nullptr;
+  if (keys == nullptr) keys = &probe.emplace(probeBytes.emplace(terminal_->inputFd()));
   // A terminal that does not know the kitty query ignores it.
   // Unsent, the queries go unanswered: the cursor is taken to be at the top.
-  [[maybe_unused]] bool sent =
-      writeAll(terminal_->outputFd(), std::string(sequences::kStartQueries));
-  std::optional<CursorPosition> cursor = keys->awaitCursorReport(kCursorReplyTimeout, *receiver);
+  posix::ignoreResult(writeAll(terminal_->outputFd(), sequences::kStartQueries));
+  std::optional<CursorReport> report = keys->awaitCursorReport(kCursorReplyTimeout);
   if (!probe) terminal_->enableKeyModes(keys->kittyProtocolOffered());
-  return cursor.value_or(CursorPosition{1, 1});
+  if (!report) return CursorPosition{1, 1};
+  return CursorPosition{report->row, report->column};
 }
 
-ScreenListener* PosixHost::showScreen(const TextScreen& screen) {
-  if (!terminal_) return nullptr;
-  terminal_->attach(screen);
-  return &*terminal_;
-}
-
-void PosixHost::sleepFor(std::chrono::milliseconds duration) {
+void TerminalHost::sleepFor(std::chrono::milliseconds duration) {
   if (stream_) stream_->writePending();
   std::this_thread::sleep_for(duration);
 }
 
-std::unique_ptr<PrinterDevice> PosixHost::openPrinter() {
+std::unique_ptr<PrinterDevice> TerminalHost::openPrinter() {
   return openStandardPrinter();
 }
 
-void PosixHost::handBack() {
-  if (!takenOver_ || handedBack_) return;
-  handedBack_ = true;
+void TerminalHost::handBack(const HandBack& shown) {
   std::exception_ptr failure;
   try {
     if (stream_) stream_->writePending();
@@ -169,7 +152,7 @@ void PosixHost::handBack() {
     TerminalSignals::setPendingOutput(nullptr);
     if (!terminal_) TerminalSignals::uninstall();
   }
-  if (terminal_) terminal_->handBack();
+  if (terminal_) terminal_->handBack(shown);
   if (failure) std::rethrow_exception(failure);
 }
 

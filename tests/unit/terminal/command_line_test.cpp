@@ -1,4 +1,4 @@
-#include "posix/command_line.h"
+#include "terminal/command_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

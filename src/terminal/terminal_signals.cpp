@@ -1,34 +1,25 @@
-#include "posix/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <initializer_list>
-#include <string>
 
 #include "posix/output_stream.h"
 #include "posix/posix.h"
 #include "screen/terminal_sequences.h"
+#include "terminal/terminal_owner.h"
 
 namespace keldrane {
 namespace {
 
 struct SignalState {
-  int terminalFd = -1;  // whose modes are set
-  int outputFd = -1;    // where the bytes go
-  termios saved{};
-  termios raw{};
   int pipeRead = -1;
   int pipeWrite = -1;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
-  volatile sig_atomic_t taken = 0;        // raw modes on, the key modes sent
-  volatile sig_atomic_t keyModes = 0;     // bracketed paste at every take-over
-  volatile sig_atomic_t kittyWanted = 0;  // and the kitty key reports
-  volatile sig_atomic_t kittyPushed = 0;
   const FileTextStream* pendingOutput = nullptr;  // written out before any hand-back
   bool installed = false;
 };
@@ -99,93 +90,20 @@ sigset_t terminalSignalSet() {
   return set;
 }
 
-// Async-signal-safe: true when every byte was written.
-bool writeSafely(int fd, std::string_view bytes) {
-  return writeUntilStopped(fd, bytes).error == 0;
-}
-
-void writeSafely(std::string_view bytes) {
-  // A terminal that takes nothing more has nothing more to be told.
-  [[maybe_unused]] bool written = writeSafely(state.outputFd, bytes);
-}
-
-// The hand-back bytes of both paths, joined in a fixed buffer so that a
-// handler can build them: the kitty entry popped when pushed, the modes a
-// frame may have left on ended, what the caller puts between (the normal
-// path's cursor move), the cursor shown in the user's shape, and what follows
-// (a handler's line end, so that the shell's prompt starts on a fresh one).
-// Async-signal-safe; a part that does not fit is left out.
-class HandBackBytes {
- public:
-  HandBackBytes(std::string_view between, std::string_view after) {
-    if (state.kittyPushed != 0) add(sequences::kKittyPop);
-    add(sequences::kHandBackModes);
-    add(between);
-    add(sequences::kHandBackCursor);
-    add(after);
-  }
-  std::string_view view() const { return {bytes_.data(), used_}; }
-
- private:
-  void add(std::string_view part) {
-    if (part.size() > bytes_.size() - used_) return;
-    for (char byte : part) bytes_[used_++] = byte;
-  }
-
-  std::array<char, 128> bytes_{};
-  std::size_t used_ = 0;
-};
-
-// Async-signal-safe: the fixed report of a terminal whose modes could not be
-// put back, so that the user knows why the shell behaves oddly.
-constexpr std::string_view kModesNotRestored =
-    "keldrane: the terminal's modes could not be restored (try: stty sane)\n";
-
-// What was typed at the program's screen and never read (the rest of a paste,
-// keys on a terminal that only shows the screen) is discarded, not left for
-// the shell to run.
-void restoreModes() {
-  // Flushed while still raw, so that nothing is echoed; the modes then take
-  // with a flush of whatever came in between. A terminal that cannot flush
-  // leaves the bytes to the shell, as before.
-  [[maybe_unused]] posix::Result flushed = posix::discardTerminalInput(state.terminalFd);
-  if (!posix::setTerminalModes(state.terminalFd, TCSAFLUSH, state.saved).ok()) {
-    [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, kModesNotRestored);
-  }
-}
-
+// A handler's hand-back: waits for nothing, and ends the line so that the
+// shell's prompt starts on a fresh one.
 void handBackFromHandler() {
-  if (state.taken == 0) return;
-  writeSafely(HandBackBytes({}, sequences::kLineEnd).view());
-  state.kittyPushed = 0;
-  restoreModes();
-  state.taken = 0;
-}
-
-void sendKeyModes() {
-  if (state.keyModes == 0) return;
-  writeSafely(sequences::kPasteOn);
-  if (state.kittyWanted != 0 && state.kittyPushed == 0) {
-    writeSafely(sequences::kKittyPush);
-    state.kittyPushed = 1;
-  }
+  posix::ignoreResult(TerminalOwner::handBack({}, sequences::kLineEnd, 0));
 }
 
 // A full pipe already wakes the wait: a byte that does not fit is not missed.
 void wake() {
   char byte = 1;
-  if (state.pipeWrite >= 0) [[maybe_unused]]
-    posix::Result written = posix::write(state.pipeWrite, &byte, 1);
+  if (state.pipeWrite >= 0) posix::ignoreResult(posix::write(state.pipeWrite, &byte, 1));
 }
 
-// Also when still taken over: after a stop the handler never saw, the shell
-// may have set its own modes. Raw modes that do not take leave the terminal as
-// the shell set it, which the user can still type into.
 void takeOverFromHandler() {
-  [[maybe_unused]] posix::Result set =
-      posix::setTerminalModes(state.terminalFd, TCSADRAIN, state.raw);
-  sendKeyModes();
-  state.taken = 1;
+  TerminalOwner::retake();
   state.resumed = 1;
   wake();
 }
@@ -196,13 +114,13 @@ void setAction(int number, Handler handler) {
   action.sa_mask = terminalSignalSet();
   action.sa_flags = SA_RESTART | SA_SIGINFO;
   // Fails only for a number that is no signal; every number here is one.
-  [[maybe_unused]] posix::Result set = posix::setSignalAction(number, action);
+  posix::ignoreResult(posix::setSignalAction(number, action));
 }
 
 void setDefaultAction(int number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
-  [[maybe_unused]] posix::Result set = posix::setSignalAction(number, action);
+  posix::ignoreResult(posix::setSignalAction(number, action));
 }
 
 void unblock(std::initializer_list<int> numbers) {
@@ -210,7 +128,7 @@ void unblock(std::initializer_list<int> numbers) {
   sigemptyset(&set);
   for (int number : numbers) sigaddset(&set, number);
   // Fails only for an unknown "how".
-  [[maybe_unused]] posix::Result unblocked = posix::setSignalMask(SIG_UNBLOCK, set, nullptr);
+  posix::ignoreResult(posix::setSignalMask(SIG_UNBLOCK, set, nullptr));
 }
 
 // The signal again with its default action, so that the process ends as the
@@ -219,7 +137,7 @@ void unblock(std::initializer_list<int> numbers) {
 [[noreturn]] void endBySignal(int number) {
   setDefaultAction(number);
   unblock({number});
-  [[maybe_unused]] posix::Result raised = posix::raiseSignal(number);
+  posix::ignoreResult(posix::raiseSignal(number));
   posix::exitAtOnce(128 + number);
 }
 
@@ -242,14 +160,13 @@ void onEndingSignal(int number, siginfo_t* info, void*) {
 // whole group may already have let the shell take the terminal back, and the
 // terminal is then the shell's to set.
 bool inForeground() {
-  return posix::isForegroundGroup(state.terminalFd).value == 1;
+  return posix::isForegroundGroup(TerminalOwner::modesFd()).value == 1;
 }
 
 void onStop(int, siginfo_t*, void*) {
   int saved = errno;
   if (inForeground()) handBackFromHandler();
-  // Handed back or not, the terminal is not ours until the continue.
-  state.taken = 0;
+  TerminalOwner::release();
   setDefaultAction(SIGTSTP);
   // Stopped and continued already, by the terminal while the shell held it:
   // the continue waits, and a stop now would outlast the "fg" that sent it.
@@ -259,13 +176,12 @@ void onStop(int, siginfo_t*, void*) {
   // The handler runs with SIGTSTP blocked; unblocked, the default action
   // happens inside raise() instead of re-entering this handler on return.
   unblock({SIGTSTP, SIGCONT});
-  if (!continued) [[maybe_unused]]
-    posix::Result raised = posix::raiseSignal(SIGTSTP);
+  if (!continued) posix::ignoreResult(posix::raiseSignal(SIGTSTP));
   // Running again: after SIGCONT, whose handler has taken the terminal over,
   // or at once when the stop was discarded (the kernel ignores it for an
   // orphaned process group).
   setAction(SIGTSTP, onStop);
-  if (state.taken == 0) takeOverFromHandler();
+  if (!TerminalOwner::isTakenOver()) takeOverFromHandler();
   errno = saved;
 }
 
@@ -300,21 +216,14 @@ void installHandlers(bool (*wanted)(const Handled&)) {
 
 // sigprocmask fails only for an unknown "how"; these are the standard ones.
 TerminalSignals::Block::Block() {
-  [[maybe_unused]] posix::Result blocked =
-      posix::setSignalMask(SIG_BLOCK, terminalSignalSet(), &previous_);
+  posix::ignoreResult(posix::setSignalMask(SIG_BLOCK, terminalSignalSet(), &previous_));
 }
 
 TerminalSignals::Block::~Block() {
-  [[maybe_unused]] posix::Result restored = posix::setSignalMask(SIG_SETMASK, previous_, nullptr);
+  posix::ignoreResult(posix::setSignalMask(SIG_SETMASK, previous_, nullptr));
 }
 
-void TerminalSignals::install(int terminalFd, int outputFd, const termios& saved,
-                              const termios& raw) {
-  state.terminalFd = terminalFd;
-  state.outputFd = outputFd;
-  state.saved = saved;
-  state.raw = raw;
-  state.taken = 1;
+void TerminalSignals::install() {
   if (state.pipeRead < 0) {
     // Without the pipe a resize is drawn at the next key instead of at once.
     int fds[2];
@@ -337,22 +246,10 @@ void TerminalSignals::setPendingOutput(const FileTextStream* stream) {
   state.pendingOutput = stream;
 }
 
-void TerminalSignals::handBack(std::string_view cursorBytes) {
-  if (state.taken == 0) return;
-  if (!writeAll(state.outputFd, HandBackBytes(cursorBytes, {}).view())) {
-    const std::string message = std::string("keldrane: the terminal's modes could not be reset: ") +
-                                std::strerror(errno) + "\n";
-    [[maybe_unused]] bool reported = writeSafely(STDERR_FILENO, message);
-  }
-  state.kittyPushed = 0;
-  restoreModes();
-  state.taken = 0;
-}
-
 namespace {
 
 void setInherited(const Handled& signal) {
-  [[maybe_unused]] posix::Result set = posix::setSignalAction(signal.number, signal.inherited);
+  posix::ignoreResult(posix::setSignalAction(signal.number, signal.inherited));
 }
 
 }  // namespace
@@ -363,19 +260,6 @@ void TerminalSignals::uninstall() {
     if (signal.ours) setInherited(signal);
   }
   state.installed = false;
-}
-
-void TerminalSignals::enableKeyModes(bool kittyKeys) {
-  state.keyModes = 1;
-  state.kittyWanted = kittyKeys ? 1 : 0;
-  if (state.taken == 0) return;
-  std::string bytes(sequences::kPasteOn);
-  if (kittyKeys && state.kittyPushed == 0) {
-    bytes += sequences::kKittyPush;
-    state.kittyPushed = 1;
-  }
-  // As for every paint: a terminal that takes nothing has gone away.
-  [[maybe_unused]] bool written = writeAll(state.outputFd, bytes);
 }
 
 int TerminalSignals::wakeFd() {

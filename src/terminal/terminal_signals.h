@@ -1,9 +1,6 @@
 #pragma once
 
 #include <signal.h>
-#include <termios.h>
-
-#include <string_view>
 
 namespace keldrane {
 
@@ -17,7 +14,7 @@ struct SignalEvents {
 };
 
 // Keeps the terminal usable whatever signal arrives. The handlers use only
-// async-signal-safe calls (write, tcsetattr, sigaction, raise, _exit):
+// async-signal-safe calls (write, poll, tcsetattr, sigaction, raise, _exit):
 // - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE: write the pending redirected
 //   output, hand the terminal back, exit 128 + signal;
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: hand it back and re-raise;
@@ -25,11 +22,8 @@ struct SignalEvents {
 // - SIGWINCH: note the resize.
 // A signal that was ignored when the program started stays ignored.
 // Resizes and resumes also write a byte to a pipe, so that a wait wakes up.
-//
-// Whether the terminal is taken over and whether the kitty entry is pushed
-// live here, so that the handlers and the normal path agree: a take-over when
-// taken and a hand-back when handed back do nothing, and the kitty entry is
-// pushed once per take-over and popped once per push.
+// The handlers take and hand back the terminal through its one owner
+// (TerminalOwner), as the normal path does.
 class TerminalSignals {
  public:
   // Holds back every signal whose handler touches the terminal while it lives,
@@ -45,10 +39,9 @@ class TerminalSignals {
     sigset_t previous_;
   };
 
-  // The terminal's descriptor for its modes and the one to write to, its
-  // modes to hand back and its raw modes; the caller has set the raw modes.
-  // Call with the signals blocked.
-  static void install(int terminalFd, int outputFd, const termios& saved, const termios& raw);
+  // Every handler, for the terminal that TerminalOwner holds. Call with the
+  // signals blocked.
+  static void install();
   // With no terminal to keep: only the ending signals, so that they write
   // what waits in the output buffer and then act as they would have.
   // Call with the signals blocked.
@@ -56,16 +49,8 @@ class TerminalSignals {
   // The buffered redirected output that an ending signal writes out before it
   // hands the terminal back; nullptr for none.
   static void setPendingOutput(const FileTextStream* stream);
-  // Hands the terminal back as a handler would, but with the cursor left to
-  // the caller: writes first (kitty pop, then modes) and restores termios.
-  // Call with the signals blocked; does nothing when not taken over.
-  static void handBack(std::string_view cursorBytes);
   // Puts the inherited actions back. Call with the signals blocked.
   static void uninstall();
-
-  // Switches the key modes on for every take-over from now on: bracketed
-  // paste always, the kitty key reports when the terminal offered them.
-  static void enableKeyModes(bool kittyKeys);
 
   // The descriptor that becomes readable when a signal wants attention; -1 if none.
   static int wakeFd();

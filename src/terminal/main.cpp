@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "app/run.h"
-#include "posix/command_line.h"
 #include "posix/output_stream.h"
 #include "posix/posix.h"
-#include "posix/posix_host.h"
 #include "posix/standard_streams.h"
 #include "runtime/memory_reserve.h"
+#include "terminal/command_line.h"
+#include "terminal/terminal_host.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
   ConsoleFlags flags{posix::isTerminal(STDIN_FILENO).value == 1,
                      posix::isTerminal(STDOUT_FILENO).value == 1};
   try {
-    PosixHost host(flags, streams.outputFd(), environmentValue("NO87"));
+    TerminalHost host(flags, streams.outputFd(), environmentValue("NO87"));
     return runProgram(host);
   } catch (const OutputError& error) {
     return reportWriteError(STDERR_FILENO, error.error());
