@@ -111,7 +111,10 @@ KeySource& WindowsHost::startKeys() {
     source = &consoleKeys_.emplace(input_, signals_);
     // Some consoles take the keys as key events only from the first wait on
     // the input on; before it, keys typed during the first screen are lost.
+    // The count after it returns once the console has acted on the wait.
     WaitForSingleObject(input_, 0);
+    DWORD waiting = 0;
+    GetNumberOfConsoleInputEvents(input_, &waiting);
   } else {
     source = &byteKeys_.emplace(input_);
   }
@@ -121,13 +124,13 @@ KeySource& WindowsHost::startKeys() {
 
 StartedConsole WindowsHost::startConsole(const TextScreen& screen) {
   startScreenOutput();
-  CursorPosition cursor{1, 1};
-  if (screenOutput_ != nullptr) cursor = placeScreen();
   if (flags_.screenShown()) {
     signals_.install(flags_.inputIsConsole ? input_ : nullptr, state_ ? &*state_ : nullptr);
   }
-  timerRaised_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
   KeySource& keys = startKeys();
+  CursorPosition cursor{1, 1};
+  if (screenOutput_ != nullptr) cursor = placeScreen();
+  timerRaised_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
   ScreenListener* display = nullptr;
   if (screenOutput_ != nullptr) display = &display_.emplace(screenOutput_, origin_, screen);
   return StartedConsole{cursor, &keys, display, stream_ ? &*stream_ : nullptr};
