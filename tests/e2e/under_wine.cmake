@@ -25,6 +25,12 @@ set(keldrane_cases_wine_cannot_carry
   # has not read yet: keys typed in the same burst before Ctrl+C are lost.
   # The break typed after its keys is carried by AllFamilies/BreakKey.
   "CtrlC/BreakAtThePrompt.*"
+  # Wine's console puts the terminal into raw input on a thread of its own
+  # after the program first asks for keys; keys typed in the first instants
+  # of the first wipe can still meet the terminal's cooked mode (CR arrives as
+  # LF, which wine reports as Ctrl+J), and under load they do. Keys typed
+  # ahead once the first screen is up are carried (InputTest's type-ahead).
+  "TypeAhead.*"
   # The messages of a failed write are the system's: Windows words them in
   # its own way ("Invalid handle" for "Bad file descriptor").
   "Redirected/HostEdgesFailingOutput.*"
