@@ -9,6 +9,7 @@ namespace keldrane {
 namespace {
 
 constexpr std::string_view kUsageLine = "Usage: keldrane [-h | --help | -V | --version]\n";
+constexpr std::string_view kTryHelpLine = "Try 'keldrane --help' for more information.\n";
 
 constexpr CommandLineOption kOptions[] = {
     {'h', "help", CommandLineRequest::showHelp},
@@ -172,7 +173,8 @@ std::string versionText() {
 }
 
 std::string refusalText(std::string_view refusal) {
-  return "keldrane: " + std::string(refusal) + "\n" + std::string(kUsageLine);
+  return "keldrane: " + std::string(refusal) + "\n" + std::string(kUsageLine) +
+         std::string(kTryHelpLine);
 }
 
 std::optional<int> answerCommandLine(const CommandLine& line, CommandLineOutput& output) {

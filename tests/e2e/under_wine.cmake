@@ -33,8 +33,8 @@ set(keldrane_cases_wine_cannot_carry
   "TypeAhead.*"
   # The messages of a failed write are the system's: Windows words them in
   # its own way ("Invalid handle" for "Bad file descriptor").
-  "Redirected/HostEdgesFailingOutput.*"
-  "HostEdges.AClosedStandardOutputInATerminalIsAWriteError"
+  "AllHosts/HostEdgesStreams.EndWithTheirStatusAndMessage/*Output*"
+  "AllHosts/HostEdgesStreams.EndWithTheirStatusAndMessage/GoneReader*"
   # POSIX signals, their exit statuses, stops and job control, resource
   # limits: Windows has control events instead, and its ends have their own
   # statuses.

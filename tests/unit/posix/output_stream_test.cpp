@@ -16,7 +16,6 @@
 
 #include "terminal/terminal_owner.h"
 #include "terminal/terminal_signals.h"
-#include "test_emulator.h"
 
 namespace keldrane {
 namespace {
@@ -97,18 +96,9 @@ TEST(FileTextStream, AFailedWriteIsReportedWithItsErrorAndNotRetried) {
   close(full);
 }
 
-// The signal tests run the program's part in a forked child. Under Debian 12's
-// user-mode emulator a forked child of the emulated process spins before its
-// first instruction, so there they are left to the same paths' runs of the
-// real binary in the end-to-end tests.
-bool forkHangsHere() {
-  return testEmulator() != nullptr;
-}
-
 // In a child, as the program stands between two waits: bytes in the buffer,
 // then an ending signal. They are written, and the signal still ends the child.
 TEST(FileTextStream, AnEndingSignalWritesWhatWaitsAndStillEndsTheProgram) {
-  if (forkHangsHere()) GTEST_SKIP() << "a forked child does not run under the emulator";
   for (int number : {SIGTERM, SIGHUP, SIGINT}) {
     Pipe pipe;
     pid_t child = fork();
@@ -135,7 +125,6 @@ TEST(FileTextStream, AnEndingSignalWritesWhatWaitsAndStillEndsTheProgram) {
 // With the screen on a terminal and the printed text redirected: the bytes
 // reach the stream before the terminal is handed back and the program exits.
 TEST(FileTextStream, AnEndingSignalWithATerminalWritesWhatWaitsBeforeTheHandBack) {
-  if (forkHangsHere()) GTEST_SKIP() << "a forked child does not run under the emulator";
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);

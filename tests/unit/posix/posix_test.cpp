@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "terminal/terminal.h"
-#include "test_emulator.h"
 
 namespace keldrane {
 namespace {
@@ -52,12 +51,6 @@ class Interrupter {
 };
 
 TEST(Posix, InterruptedCallsAreMadeAgain) {
-  // The emulator of the aarch64 lane runs the guest's calls and signals
-  // itself: under a stream of timer signals the emulated process never gets
-  // back to the call, so the retry cannot be seen there.
-  if (testEmulator() != nullptr) {
-    GTEST_SKIP() << "under " << testEmulator() << " a stream of timer signals starves the call";
-  }
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   interruptions = 0;
