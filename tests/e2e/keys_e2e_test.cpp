@@ -328,6 +328,9 @@ TEST_P(EditingKey, ActsAsThePcKey) {
   EXPECT_TRUE(waitForCursorAt(column))
       << "cursor at " << session_->cursor().row << ", " << session_->cursor().column
       << "; expected column " << column;
+  // A last key that leaves the cursor where it was (Backspace at the start)
+  // may still be on its way when the cursor is in place.
+  session_->waitUntil([&] { return shownField() == field(edit->line); });
   EXPECT_EQ(shownField(), field(edit->line));
   EXPECT_EQ(session_->textAt(kPromptRow, 10, 32), kVoltagePrompt);
   EXPECT_EQ(bellsSincePrompt(), 0);
