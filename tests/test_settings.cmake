@@ -1,8 +1,8 @@
 # GoogleTest and the warning set of test code, for the tests of the main build
 # and for the end-to-end tests built on their own (e2e/host).
-if(EMSCRIPTEN)
-  # No GoogleTest library exists for the browser build: it is compiled here
-  # from the sources of Debian's googletest package.
+if(EMSCRIPTEN OR MINGW)
+  # No GoogleTest library exists for the browser build or for Windows: it is
+  # compiled here from the sources of Debian's googletest package.
   set(KELDRANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
   if(EXISTS ${KELDRANE_GTEST_SOURCE}/CMakeLists.txt)
     set(KELDRANE_GTEST_SOURCE_FOUND ON)

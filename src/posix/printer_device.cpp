@@ -57,12 +57,6 @@ class PipeSignalHeld {
   bool raised_ = false;
 };
 
-// The line a printout gets where text was dropped, so that a gap in it is
-// never silent. Shorter than PIPE_BUF: a pipe takes it whole or not at all.
-std::string lostTextNotice(std::size_t count) {
-  return "\r\n*** " + std::to_string(count) + " CHARACTERS NOT PRINTED ***\r\n";
-}
-
 // A descriptor of our own opened non-blocking. A printer that stays full for
 // the whole wait loses the rest of that chunk, and every chunk after it until
 // it takes bytes again, without waiting again; the first bytes it takes then
@@ -101,6 +95,7 @@ class DescriptorPrinter : public PrinterDevice {
  private:
   // True once the notice of the lost text is written; false while the
   // printer is still full.
+  // The notice is shorter than PIPE_BUF: a pipe takes it whole or not at all.
   bool writeNotice() {
     if (broken_) return false;
     const std::string notice = lostTextNotice(lost_);

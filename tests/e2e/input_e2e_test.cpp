@@ -102,7 +102,9 @@ TEST_F(InputTest, FrequencyPromptIsFollowedByTheMarkAndTypingEditsInPlace) {
   EXPECT_EQ(session.textAt(12, 10, 25), "ENTER FREQUENCY IN Hz   :");  // columns 10 to 34
   EXPECT_EQ(session.textAt(12, 35, 1), "?");
   EXPECT_EQ(session.textAt(12, 36, 1), " ");
-  EXPECT_EQ(session.cursor().shape, kUnderline);
+  if (terminalHostUnderTest()) {
+    EXPECT_EQ(session.cursor().shape, kUnderline);
+  }
 
   // Each character shows as soon as it is typed, before any other key.
   ASSERT_TRUE(typeAndSee("6", 12, 37, "6", 12, 38));
@@ -151,7 +153,9 @@ TEST_P(RefusedEntry, IsAnsweredBelowTheEntry) {
     EXPECT_EQ(session.rowText(12 + static_cast<int>(i)), framedRow(refusal.messages[i]));
   }
   EXPECT_EQ(session.rowText(promptRow), framedRow(kVoltagePrompt));
-  EXPECT_EQ(session.cursor().shape, kUnderline);
+  if (terminalHostUnderTest()) {
+    EXPECT_EQ(session.cursor().shape, kUnderline);
+  }
 
   // The next entry is accepted; the second prompt is still written at row 12,
   // column 10, over whatever that row holds.

@@ -328,6 +328,9 @@ TEST_P(EditingKey, ActsAsThePcKey) {
   EXPECT_TRUE(waitForCursorAt(column))
       << "cursor at " << session_->cursor().row << ", " << session_->cursor().column
       << "; expected column " << column;
+  // A last key that leaves the cursor where it was (Backspace at the start)
+  // may still be on its way when the cursor is in place.
+  session_->waitUntil([&] { return shownField() == field(edit->line); });
   EXPECT_EQ(shownField(), field(edit->line));
   EXPECT_EQ(session_->textAt(kPromptRow, 10, 32), kVoltagePrompt);
   EXPECT_EQ(bellsSincePrompt(), 0);
@@ -463,7 +466,8 @@ TEST_P(BreakKey, WritesBreakAfterTheTextAndEndsWith0) {
   EXPECT_EQ(*status, 0);
 
   // The kitty protocol is switched on only when the terminal answered its
-  // query, and off again at the end.
+  // query, and off again at the end: the terminal host's own exchange.
+  if (!terminalHostUnderTest()) return;
   const std::string& output = session_->rawOutput();
   EXPECT_EQ(output.find("\x1b[?u\x1b[6n"), 0u) << "the queries come first";
   EXPECT_EQ(output.find("\x1b[>1u") != std::string::npos, family->kitty);

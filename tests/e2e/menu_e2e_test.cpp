@@ -55,7 +55,7 @@ TEST_F(MenuTest, EveryWrittenCellIsBrightWhiteOnBlackAndNoCursorShows) {
   for (auto [row, column] : nonBlankCells(session)) {
     ScreenCell cell = session.cell(row, column);
     EXPECT_EQ(cell.foreground, 15) << row << "," << column;
-    EXPECT_EQ(cell.background, 0) << row << "," << column;
+    EXPECT_TRUE(isBlackBackground(cell.background)) << row << "," << column;
     EXPECT_FALSE(cell.blink);
   }
   EXPECT_FALSE(session.cursor().visible);

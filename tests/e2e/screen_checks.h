@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <regex>
 #include <string>
@@ -12,6 +13,24 @@
 #include "terminal_session.h"
 
 namespace keldrane::e2e {
+
+// The console between the program and the pseudo-terminal, named by
+// KELDRANE_E2E_CONSOLE: empty for the program's own terminal host, "wine" for
+// the Windows program in wine's console, which draws the screen itself.
+inline std::string_view consoleUnderTest() {
+  const char* console = std::getenv("KELDRANE_E2E_CONSOLE");
+  return console != nullptr ? console : "";
+}
+// Only the terminal host speaks to the terminal itself (its queries, the
+// kitty keys, cursor shapes); wine's console sends no cursor shape at all.
+inline bool terminalHostUnderTest() {
+  return consoleUnderTest().empty();
+}
+// Black as a background: wine's console draws it as the terminal's default
+// background (the pseudo-terminal's reader gives -1 for that).
+inline bool isBlackBackground(int background) {
+  return background == 0 || (consoleUnderTest() == "wine" && background == -1);
+}
 
 // What a whole 80 x 25 screen should show, one string of 80 characters a row.
 using ScreenImage = std::vector<std::string>;
@@ -45,13 +64,14 @@ inline void expectScreen(const TerminalSession& session, const ScreenImage& expe
 inline void expectBrightWhiteOnBlack(const TerminalSession& session) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      EXPECT_EQ(session.cell(row, column).background, 0) << "row " << row << ", column " << column;
+      EXPECT_TRUE(isBlackBackground(session.cell(row, column).background))
+          << "row " << row << ", column " << column;
     }
   }
   for (auto [row, column] : nonBlankCells(session)) {
     ScreenCell cell = session.cell(row, column);
     EXPECT_EQ(cell.foreground, 15) << "row " << row << ", column " << column;
-    EXPECT_EQ(cell.background, 0) << "row " << row << ", column " << column;
+    EXPECT_TRUE(isBlackBackground(cell.background)) << "row " << row << ", column " << column;
     EXPECT_FALSE(cell.blink) << "row " << row << ", column " << column;
   }
 }

@@ -36,12 +36,12 @@ int main(int argc, char** argv) {
     for (const std::filesystem::path& path : inputsOf(argv[i])) {
       std::ifstream file(path, std::ios::binary);
       if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
         return 1;
       }
       std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
                               std::istreambuf_iterator<char>());
-      std::fprintf(stderr, "running %s (%zu bytes)\n", path.c_str(), bytes.size());
+      std::fprintf(stderr, "running %s (%zu bytes)\n", path.string().c_str(), bytes.size());
       LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       ++ran;
     }

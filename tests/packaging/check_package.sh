@@ -10,11 +10,7 @@ set -euo pipefail
 deb="$1"
 version="$2"
 emulator=("${@:3}")
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 
@@ -78,11 +74,7 @@ zcat "$scratch/usr/share/doc/keldrane/changelog.gz" | head -1 |
   grep -q "^keldrane ($version) " || fail "changelog does not start with $version"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$scratch/usr/share/doc/keldrane/copyright" || fail "copyright not in Debian's format"
-[[ "$("${emulator[@]}" "$binary" --version | head -1)" == "keldrane $version" ]] ||
-  fail "--version of the extracted binary"
-result="$(printf '81\r60\r 0' | "${emulator[@]}" "$binary" | tr -d '\r' | grep -a OHMS)" || true
-[[ "$result" == "REACTANCE IN OHMS       = 2652.661  HIT ANY KEY TO CONTINUE... " ]] ||
-  fail "scripted calculation gave '$result'"
+check_extracted_program "$version" "$binary" "${emulator[@]}"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "package $deb: ok"
