@@ -81,12 +81,18 @@ const kCommandTimeout = 60000;
 class Driver {
   constructor(port) { this.base = `http://127.0.0.1:${port}`; }
   async call(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      signal: AbortSignal.timeout(kCommandTimeout),
-      headers: {'content-type': 'application/json; charset=utf-8'},
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(this.base + path, {
+        method,
+        signal: AbortSignal.timeout(kCommandTimeout),
+        headers: {'content-type': 'application/json; charset=utf-8'},
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      const sent = body === undefined ? '' : ` ${JSON.stringify(body).slice(0, 200)}`;
+      throw new WebDriverError(`${method} ${path}${sent}: ${error.message}`);
+    }
     const reply = await response.json();
     if (!response.ok) {
       const value = reply.value || {};
@@ -175,16 +181,29 @@ class WebDriverPage {
   async click(selector) {
     await this.call('POST', `/element/${await this.element(selector)}/click`, {});
   }
-  // The window is sized so that the page's viewport has the size asked for.
+  // The window is sized so that the page's viewport has the size asked for:
+  // the window's frame is what the page's outer size has beyond its inner
+  // one, both read at one moment, since the page may see a new size only
+  // after the driver has answered.
   async setViewport({width, height}) {
-    let outer = {width, height};
+    const sizes = () => this.evaluate(() => [window.innerWidth, window.innerHeight,
+                                             window.outerWidth, window.outerHeight]);
     for (let attempt = 0; attempt < 3; ++attempt) {
+      const [innerWidth, innerHeight, outerWidth, outerHeight] = await sizes();
+      if (innerWidth === width && innerHeight === height) return;
+      const outer = {width: width + outerWidth - innerWidth,
+                     height: height + outerHeight - innerHeight};
       await this.call('POST', '/window/rect', outer);
-      const inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
-      if (inner[0] === width && inner[1] === height) return;
-      outer = {width: outer.width + width - inner[0], height: outer.height + height - inner[1]};
+      for (let waited = 0; waited < 5000; waited += 20) {
+        const now = await sizes();
+        if (now[2] === outer.width && now[3] === outer.height) break;
+        await sleep(20);
+      }
     }
-    throw new Error(`the viewport cannot be ${width} x ${height}`);
+    const [innerWidth, innerHeight] = await sizes();
+    if (innerWidth !== width || innerHeight !== height) {
+      throw new Error(`the viewport is ${innerWidth} x ${innerHeight}, not ${width} x ${height}`);
+    }
   }
   // What left the page as the engine's resource timing lists it, and what
   // the page logged or threw since it was opened.
