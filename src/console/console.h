@@ -21,7 +21,7 @@ class Console final : public InputConsole {
   explicit Console(Host& host);
   // An end that unwinds past the console still hands it back; the failure
   // that unwinds is the one to tell, so one of the hand-back's own is dropped.
-  ~Console();
+  ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

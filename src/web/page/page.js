@@ -94,6 +94,7 @@
     screenElement.scrollLeft = Math.max(0, right - screenElement.clientWidth);
   }
   term.onCursorMove(followCursor);
+  wholeScreenButton.addEventListener('mousedown', (event) => event.preventDefault());
   wholeScreenButton.addEventListener('click', () => {
     wholeScreenAsked = !wholeScreenAsked;
     fitFont();
