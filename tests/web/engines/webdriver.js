@@ -2,8 +2,8 @@
 // The WebKit engines through their W3C WebDriver (Classic, over HTTP):
 // WebKitGTK's WebKitWebDriver, which starts MiniBrowser in a virtual X
 // display of its own, and WPE WebKit's WPEWebDriver, which starts cog
-// headless. One driver serves the test file; each page is a session of its
-// own, so each starts from a fresh browser.
+// headless. One driver and one browser serve the test file; each page is a
+// new document in the browser's window.
 const fs = require('node:fs');
 const net = require('node:net');
 const {spawn} = require('node:child_process');
@@ -215,9 +215,7 @@ class WebDriverPage {
     this.requests = seen.requests;
     this.problems = seen.problems;
   }
-  async close() {
-    await this.call('DELETE', '');
-  }
+  close() { return this.engine.closePage(this); }
 }
 
 const kNoScriptFirst = 'WebDriver Classic runs no script before the page\'s own';
@@ -303,19 +301,33 @@ class WebDriverEngine {
     await this.driver.waitUntilReady(this.process);
   }
   async version() { return this.browserVersion; }
+  // One browser serves every page of the test file, each page a new document
+  // in its window: starting a browser for each page now and then never
+  // ended under load (the driver's new session did not answer).
   async openPage({viewport, mobile, init, scripts}) {
     for (const [needed, why] of [[mobile, 'phone'], [init.length > 0, 'initScript'],
                                  [!scripts, 'scriptsOff']]) {
       if (needed && this.cannot[why]) throw new Error(`${this.name}: ${this.cannot[why]}`);
     }
-    const session = await this.driver.call('POST', '/session', {
-      capabilities: {alwaysMatch: this.flavour.capabilities()},
-    });
-    const {browserName, browserVersion} = session.capabilities;
-    this.browserVersion = `${this.flavour.label} ${browserVersion} (${browserName})`;
-    const page = new WebDriverPage(this.driver, session.sessionId, this);
+    if (this.pageOpen) throw new Error(`${this.name}: one page at a time`);
+    if (!this.sessionId) {
+      const session = await this.driver.call('POST', '/session', {
+        capabilities: {alwaysMatch: this.flavour.capabilities()},
+      });
+      const {browserName, browserVersion} = session.capabilities;
+      this.browserVersion = `${this.flavour.label} ${browserVersion} (${browserName})`;
+      this.sessionId = session.sessionId;
+    }
+    const page = new WebDriverPage(this.driver, this.sessionId, this);
     if (!this.cannot.resize) await page.setViewport(viewport);
+    this.pageOpen = true;
     return page;
+  }
+  // A page is closed by leaving it for a blank one, with no key held down.
+  async closePage(page) {
+    this.pageOpen = false;
+    await page.call('DELETE', '/actions');
+    await page.call('POST', '/url', {url: 'about:blank'});
   }
   end() {
     endGroup(this.process);
@@ -326,6 +338,7 @@ class WebDriverEngine {
     for (const signal of kEndingSignals) process.removeListener(signal, this.onSignal);
   }
   async stop() {
+    if (this.sessionId) await this.driver.call('DELETE', `/session/${this.sessionId}`);
     this.end();
     this.forgetProcessEnds();
   }
