@@ -2,8 +2,8 @@
 // The WebKit engines through their W3C WebDriver (Classic, over HTTP):
 // WebKitGTK's WebKitWebDriver, which starts MiniBrowser in a virtual X
 // display of its own, and WPE WebKit's WPEWebDriver, which starts cog
-// headless. One driver serves the test file; each page is a session of its
-// own, so each starts from a fresh browser.
+// headless. One driver and one browser serve the test file; each page is a
+// new document in the browser's window.
 const fs = require('node:fs');
 const net = require('node:net');
 const {spawn} = require('node:child_process');
@@ -81,12 +81,18 @@ const kCommandTimeout = 60000;
 class Driver {
   constructor(port) { this.base = `http://127.0.0.1:${port}`; }
   async call(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      signal: AbortSignal.timeout(kCommandTimeout),
-      headers: {'content-type': 'application/json; charset=utf-8'},
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(this.base + path, {
+        method,
+        signal: AbortSignal.timeout(kCommandTimeout),
+        headers: {'content-type': 'application/json; charset=utf-8'},
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      const sent = body === undefined ? '' : ` ${JSON.stringify(body).slice(0, 200)}`;
+      throw new WebDriverError(`${method} ${path}${sent}: ${error.message}`);
+    }
     const reply = await response.json();
     if (!response.ok) {
       const value = reply.value || {};
@@ -175,16 +181,29 @@ class WebDriverPage {
   async click(selector) {
     await this.call('POST', `/element/${await this.element(selector)}/click`, {});
   }
-  // The window is sized so that the page's viewport has the size asked for.
+  // The window is sized so that the page's viewport has the size asked for:
+  // the window's frame is what the page's outer size has beyond its inner
+  // one, both read at one moment, since the page may see a new size only
+  // after the driver has answered.
   async setViewport({width, height}) {
-    let outer = {width, height};
+    const sizes = () => this.evaluate(() => [window.innerWidth, window.innerHeight,
+                                             window.outerWidth, window.outerHeight]);
     for (let attempt = 0; attempt < 3; ++attempt) {
+      const [innerWidth, innerHeight, outerWidth, outerHeight] = await sizes();
+      if (innerWidth === width && innerHeight === height) return;
+      const outer = {width: width + outerWidth - innerWidth,
+                     height: height + outerHeight - innerHeight};
       await this.call('POST', '/window/rect', outer);
-      const inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
-      if (inner[0] === width && inner[1] === height) return;
-      outer = {width: outer.width + width - inner[0], height: outer.height + height - inner[1]};
+      for (let waited = 0; waited < 5000; waited += 20) {
+        const now = await sizes();
+        if (now[2] === outer.width && now[3] === outer.height) break;
+        await sleep(20);
+      }
     }
-    throw new Error(`the viewport cannot be ${width} x ${height}`);
+    const [innerWidth, innerHeight] = await sizes();
+    if (innerWidth !== width || innerHeight !== height) {
+      throw new Error(`the viewport is ${innerWidth} x ${innerHeight}, not ${width} x ${height}`);
+    }
   }
   // What left the page as the engine's resource timing lists it, and what
   // the page logged or threw since it was opened.
@@ -196,9 +215,7 @@ class WebDriverPage {
     this.requests = seen.requests;
     this.problems = seen.problems;
   }
-  async close() {
-    await this.call('DELETE', '');
-  }
+  close() { return this.engine.closePage(this); }
 }
 
 const kNoScriptFirst = 'WebDriver Classic runs no script before the page\'s own';
@@ -284,19 +301,33 @@ class WebDriverEngine {
     await this.driver.waitUntilReady(this.process);
   }
   async version() { return this.browserVersion; }
+  // One browser serves every page of the test file, each page a new document
+  // in its window: starting a browser for each page now and then never
+  // ended under load (the driver's new session did not answer).
   async openPage({viewport, mobile, init, scripts}) {
     for (const [needed, why] of [[mobile, 'phone'], [init.length > 0, 'initScript'],
                                  [!scripts, 'scriptsOff']]) {
       if (needed && this.cannot[why]) throw new Error(`${this.name}: ${this.cannot[why]}`);
     }
-    const session = await this.driver.call('POST', '/session', {
-      capabilities: {alwaysMatch: this.flavour.capabilities()},
-    });
-    const {browserName, browserVersion} = session.capabilities;
-    this.browserVersion = `${this.flavour.label} ${browserVersion} (${browserName})`;
-    const page = new WebDriverPage(this.driver, session.sessionId, this);
+    if (this.pageOpen) throw new Error(`${this.name}: one page at a time`);
+    if (!this.sessionId) {
+      const session = await this.driver.call('POST', '/session', {
+        capabilities: {alwaysMatch: this.flavour.capabilities()},
+      });
+      const {browserName, browserVersion} = session.capabilities;
+      this.browserVersion = `${this.flavour.label} ${browserVersion} (${browserName})`;
+      this.sessionId = session.sessionId;
+    }
+    const page = new WebDriverPage(this.driver, this.sessionId, this);
     if (!this.cannot.resize) await page.setViewport(viewport);
+    this.pageOpen = true;
     return page;
+  }
+  // A page is closed by leaving it for a blank one, with no key held down.
+  async closePage(page) {
+    this.pageOpen = false;
+    await page.call('DELETE', '/actions');
+    await page.call('POST', '/url', {url: 'about:blank'});
   }
   end() {
     endGroup(this.process);
@@ -307,6 +338,7 @@ class WebDriverEngine {
     for (const signal of kEndingSignals) process.removeListener(signal, this.onSignal);
   }
   async stop() {
+    if (this.sessionId) await this.driver.call('DELETE', `/session/${this.sessionId}`);
     this.end();
     this.forgetProcessEnds();
   }
