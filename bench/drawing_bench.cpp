@@ -43,13 +43,18 @@ constexpr int kLongLine = 100;   // characters of the entry that Delete shortens
 
 // Counts what reaches the terminal: bytes, writes, and the glyphs among the
 // bytes, one per cell written: every UTF-8 character outside the control
-// sequences and the control codes.
+// sequences and the control codes. The glyphs are counted by countGlyphs,
+// outside the timed paint, so that the count costs the paint nothing.
 class CountingSink final : public ByteSink {
  public:
   void write(const std::string& bytes) override {
     bytes_ += bytes.size();
     writes_ += 1;
-    for (char byte : bytes) scan(static_cast<unsigned char>(byte));
+    unscanned_ += bytes;
+  }
+  void countGlyphs() {
+    for (char byte : unscanned_) scan(static_cast<unsigned char>(byte));
+    unscanned_.clear();
   }
   std::size_t bytes() const { return bytes_; }
   std::size_t writes() const { return writes_; }
@@ -79,6 +84,7 @@ class CountingSink final : public ByteSink {
   std::size_t bytes_ = 0;
   std::size_t writes_ = 0;
   std::size_t glyphs_ = 0;
+  std::string unscanned_;
   State state_ = State::text;
 };
 
@@ -212,10 +218,12 @@ class MeasuredDisplay final : public ScreenListener {
     drawnKnown_ = true;
     const std::size_t bytesBefore = sink_.bytes();
     const std::size_t writesBefore = sink_.writes();
+    sink_.countGlyphs();
     const std::size_t cellsBefore = sink_.glyphs();
     const auto start = Clock::now();
     painter_.paint(*screen_);
     const auto stop = Clock::now();
+    sink_.countGlyphs();
     const std::size_t written = sink_.glyphs() - cellsBefore;
     current_.bytes += sink_.bytes() - bytesBefore;
     current_.writes += sink_.writes() - writesBefore;
