@@ -71,6 +71,9 @@ class KeyDecoder {
   // How long until the partial sequence counts as complete.
   std::chrono::milliseconds timeUntilFlush() const;
 
+  // Inside a bracketed paste whose end has not arrived.
+  bool inPaste() const { return inPaste_; }
+
   bool hasInput() const { return taken_ < decoded_.size(); }
   DecodedInput takeInput();  // the oldest; requires hasInput()
 

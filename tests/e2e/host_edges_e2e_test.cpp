@@ -375,6 +375,41 @@ TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
 }
 
+// A paste far larger than the terminal hands over at once, whose "0" ends the
+// run at the menu: the rest, still arriving when the program hands the
+// terminal back, is dropped, so that the shell that reads next runs none of
+// its lines.
+TEST(HostEdges, TheTailOfALongPasteNeverReachesTheShell) {
+  if (underEmulator()) GTEST_SKIP() << "the shell around the program would run under the emulator";
+  char folderName[] = "/tmp/keldrane-paste-tail-XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder = folderName;
+  TerminalSession session(
+      {.program = "/bin/sh",
+       .arguments = {"-c", "cd " + shellQuoted(folder) + " && " + ProgramCommand().shellText() +
+                               "; exec /bin/sh"}});
+  ASSERT_TRUE(waitForMenu(session));
+  std::string lines = "0";
+  for (int n = 1; n <= 1000; ++n) lines += "touch FILE_" + std::to_string(n) + "\r";
+  session.paste(lines);
+  // Typed once the terminal is the shell's again, a line reaches the shell:
+  // once it has run, so would have the paste's lines before it.
+  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) != 0; }, 10s))
+      << "the terminal was not handed back";
+  session.send("touch DONE\r");
+  const bool done =
+      session.waitUntil([&] { return std::filesystem::exists(folder / "DONE"); }, 10s);
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    made.push_back(entry.path().filename().string());
+  }
+  session.send("exit\r");
+  EXPECT_EQ(session.waitForExit(), 0);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(done) << "the shell did not run the line typed after the paste";
+  EXPECT_EQ(made, std::vector<std::string>{"DONE"}) << made.size() - 1 << " lines of the paste ran";
+}
+
 TEST(HostEdges, ARefusedPasteRingsOnce) {
   TerminalSession session;
   ASSERT_TRUE(waitForMenu(session));
