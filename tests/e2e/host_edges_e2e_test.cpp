@@ -375,6 +375,33 @@ TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
 }
 
+// Replies split by a slow link: their tails are no keys, so the "0"s of a
+// colour reply never end the run at the menu.
+TEST(HostEdges, RepliesSplitByGapsAtTheMenuAreNoKeys) {
+  TerminalSession session;
+  ASSERT_TRUE(waitForMenu(session));
+  const std::vector<std::vector<std::string>> replies = {
+      {"\x1b]11;rgb:0000/", "0000/0000\x1b\\"},
+      {"\x1b]", "10;rgb:0000/0000/0000\a"},
+      {"\x1b[?", "0u"},
+      {"\x1b[", "?0u"},
+      {"\x1bP>|XTerm(", "370)\x1b\\"},
+  };
+  for (const std::vector<std::string>& pieces : replies) {
+    for (const std::string& piece : pieces) {
+      session.send(piece);
+      pause(60ms);
+    }
+  }
+  session.settle();
+  ASSERT_TRUE(session.running()) << "a reply's tail was the quit key";
+  EXPECT_TRUE(menuShown(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session)) << "the menu did not take the next key alone";
+  EXPECT_EQ(session.bellCount(), 0);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
 // A paste far larger than the terminal hands over at once, whose "0" ends the
 // run at the menu: the rest, still arriving when the program hands the
 // terminal back, is dropped, so that the shell that reads next runs none of
