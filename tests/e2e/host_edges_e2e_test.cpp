@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -357,6 +358,56 @@ TEST(HostEdges, AFileSizeLimitOnThePrinterCopyStopsOnlyTheCopy) {
   session.signal(SIGTERM);
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
   expectTerminalHandedBack(session);
+}
+
+// A printer copy that cannot be opened or written: the run goes on to its
+// normal end, and the failure is told once the terminal is the shell's again.
+TEST(HostEdges, APrinterCopyThatFailsIsToldAndTheRunGoesOn) {
+  char folderName[] = "/tmp/keldrane-printer-XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder = folderName;
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/full", folder / "full");
+  std::ofstream(folder / "read-only") << "";
+  std::filesystem::permissions(folder / "read-only", std::filesystem::perms::owner_read);
+  struct Row {
+    const char* name;
+    std::filesystem::path printer;
+    std::string reason;
+    std::vector<std::pair<int, long>> limits;
+  };
+  std::vector<Row> rows = {
+      {"a FIFO with no reader", folder / "fifo", "No such device or address", {}},
+      {"a directory", folder, "Is a directory", {}},
+      {"a missing folder", folder / "missing" / "copy.txt", "No such file or directory", {}},
+      {"a symlink to /dev/full", folder / "full", "No space left on device", {}},
+      {"a file over ulimit -f", folder / "limited", "File too large", {{RLIMIT_FSIZE, 0}}},
+  };
+  // The superuser writes a read-only file as any other.
+  if (geteuid() != 0)
+    rows.push_back({"a read-only file", folder / "read-only", "Permission denied", {}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalSession session(
+        {.environment = {{"KELDRANE_PRINTER", row.printer.string()}}, .limits = row.limits});
+    ASSERT_TRUE(waitForMenu(session));
+    ASSERT_TRUE(waitForVoltagePrompt(session));
+    session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy on
+    session.settle();
+    session.send("41000\r");
+    ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt)) << "ended by the printer";
+    session.send("1\r");
+    session.settle();
+    session.send(" ");
+    ASSERT_TRUE(waitForMenu(session));
+    session.send("0");
+    EXPECT_EQ(session.waitForExit(), 0);
+    const std::string told = "keldrane: printer copy: " + row.printer.string() + ": " + row.reason;
+    EXPECT_EQ(occurrences(session.rawOutput(), told), 1u) << session.rawOutput().substr(
+        session.rawOutput().size() > 300 ? session.rawOutput().size() - 300 : 0);
+    expectTerminalHandedBack(session);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
