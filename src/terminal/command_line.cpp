@@ -195,7 +195,7 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
       return writeOrReport(out, err, versionText());
     case CommandLineRequest::refuse:
       // Standard error failing too leaves the status to tell.
-      [[maybe_unused]] bool told = writeAll(err, refusalText(line.refusal));
+      [[maybe_unused]] bool told = writeMessage(err, refusalText(line.refusal));
       return kUsageStatus;
   }
   return std::nullopt;

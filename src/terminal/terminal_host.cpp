@@ -159,7 +159,7 @@ void TerminalHost::handBack(const HandBack& shown) {
   // A printer copy that failed is told where the shell's user reads it, once
   // the screen is the shell's again; the run itself went on without it.
   if (std::optional<std::string> printer = takePrinterFailure()) {
-    posix::ignoreResult(writeAll(STDERR_FILENO, *printer));
+    posix::ignoreResult(writeMessage(STDERR_FILENO, *printer));
   }
   if (failure) std::rethrow_exception(failure);
 }

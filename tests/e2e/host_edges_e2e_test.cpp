@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -744,6 +745,23 @@ TEST_P(HostEdgesFailingOutput, EndsWithTheErrorStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Redirected, HostEdgesFailingOutput, ::testing::ValuesIn(kFailingOutputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Both streams files over "ulimit -f 0": the output's write fails, and so
+// does the message's, without the file size signal ending the program.
+TEST(HostEdgesRedirected, BothStreamsOverAFileSizeLimitEndWithStatus1) {
+  ScratchFile input(kEnergyRun);
+  ScratchFile output;
+  ScratchFile errors;
+  const std::string command = "ulimit -f 0; exec " + ProgramCommand().shellText() + " <" +
+                              shellQuoted(input.path()) + " >" + shellQuoted(output.path()) +
+                              " 2>" + shellQuoted(errors.path());
+  const int status = std::system(command.c_str());
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(output.contents(), "");
+  EXPECT_EQ(errors.contents(), "");
+}
 
 TEST(HostEdgesRedirected, AClosedStandardInputWithoutATerminalEndsNormally) {
   RedirectedOptions options;
