@@ -41,18 +41,45 @@ constexpr int kRepeats = 200;
 constexpr int kWipePauses = 24;  // 12 row pairs filled, 12 emptied
 constexpr int kLongLine = 100;   // characters of the entry that Delete shortens
 
+// Counts what reaches the terminal: bytes, writes, and the glyphs among the
+// bytes, one per cell written: every UTF-8 character outside the control
+// sequences and the control codes.
 class CountingSink final : public ByteSink {
  public:
   void write(const std::string& bytes) override {
     bytes_ += bytes.size();
     writes_ += 1;
+    for (char byte : bytes) scan(static_cast<unsigned char>(byte));
   }
   std::size_t bytes() const { return bytes_; }
   std::size_t writes() const { return writes_; }
+  std::size_t glyphs() const { return glyphs_; }
 
  private:
+  enum class State { text, escape, controlSequence };
+
+  void scan(unsigned char byte) {
+    switch (state_) {
+      case State::escape:
+        state_ = byte == '[' ? State::controlSequence : State::text;
+        return;
+      case State::controlSequence:
+        if (byte >= 0x40 && byte <= 0x7E) state_ = State::text;  // the final byte
+        return;
+      case State::text:
+        if (byte == 0x1B) {
+          state_ = State::escape;
+        } else if (byte >= 0x20 && byte != 0x7F && (byte & 0xC0) != 0x80) {
+          glyphs_ += 1;  // an ASCII glyph or the first byte of a longer one
+        }
+        return;
+    }
+  }
+
   std::size_t bytes_ = 0;
   std::size_t writes_ = 0;
+  std::size_t glyphs_ = 0;
+  State state_ = State::text;
 };
 
 // What one stretch of drawing cost.
@@ -185,11 +212,11 @@ class MeasuredDisplay final : public ScreenListener {
     drawnKnown_ = true;
     const std::size_t bytesBefore = sink_.bytes();
     const std::size_t writesBefore = sink_.writes();
-    const std::size_t cellsBefore = painter_.cellsWritten();
+    const std::size_t cellsBefore = sink_.glyphs();
     const auto start = Clock::now();
     painter_.paint(*screen_);
     const auto stop = Clock::now();
-    const std::size_t written = painter_.cellsWritten() - cellsBefore;
+    const std::size_t written = sink_.glyphs() - cellsBefore;
     current_.bytes += sink_.bytes() - bytesBefore;
     current_.writes += sink_.writes() - writesBefore;
     current_.nanoseconds += std::chrono::duration<double, std::nano>(stop - start).count();
@@ -274,7 +301,7 @@ struct Headless {
     host.onSleep = [this](std::chrono::milliseconds) {
       if (++pauses % kWipePauses == 0) wipes.push_back(display.take());
     };
-    screen.setListener(&display);
+    screen.setDisplay(&display);
   }
   void runMenu() {
     try {

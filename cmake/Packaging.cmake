@@ -30,6 +30,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${KELDRANE_DIRECTORY_PERMISSIONS
 # script strips the compiler's notes from the binary, as Debian's tools do.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStaging.cmake)
 set(CPACK_KELDRANE_STRIP ${CMAKE_STRIP})
+# The outer archive's member modes, which CPack takes from the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianArchiveModes.cmake)
 # The package's time stamps.
 keldrane_source_date_epoch(${PROJECT_SOURCE_DIR}/CHANGELOG.md CPACK_KELDRANE_SOURCE_DATE_EPOCH)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebianPackageTime.cmake)

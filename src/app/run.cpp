@@ -5,6 +5,7 @@
 #include <source_location>
 
 #include "app/menu.h"
+#include "app/program_ends.h"
 #include "console/console.h"
 #include "runtime/arithmetic.h"
 #include "runtime/memory_reserve.h"
@@ -34,9 +35,20 @@ int report(Console& console, const RunTimeError& error) {
   }
 }
 
-int runMenu(Console& console) {
+// The menu until a break stops it, and then the break's end; a failure while
+// that is written is handled with the other ends, as any other is.
+int runMenuUntilBreak(Console& console) {
   try {
     MainMenu(console);
+  } catch (const BreakStop&) {
+    return reportBreak(console);
+  }
+}
+
+// The menu, and every end of the run but a failing output, as an exit status.
+int runMenu(Console& console) {
+  try {
+    return runMenuUntilBreak(console);
   } catch (const ProgramEnd& end) {
     return end.status();
   } catch (const RunTimeError& error) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <string>
 
 #include "console/host.h"
 #include "input/input_console.h"
@@ -12,16 +11,17 @@
 namespace keldrane {
 
 // The screen, the keyboard and the console flags of one run on a host, passed
-// by reference to every screen of the program. The ends of the program write
-// and wait through it. It starts the host's console and hands it back once.
+// by reference to every screen of the program and to the ends of the run. It
+// starts the host's console and hands it back once.
 class Console final : public InputConsole {
  public:
   // Starts the host's console: the keyboard reads the host's keys, the
-  // screen starts at the host's cursor and is shown through the printer copy.
+  // screen starts at the host's cursor, is shown on the host's display and
+  // prints to its redirected output, with the printer copy as its copy tap.
   explicit Console(Host& host);
   // An end that unwinds past the console still hands it back; the failure
   // that unwinds is the one to tell, so one of the hand-back's own is dropped.
-  ~Console();
+  ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -36,18 +36,14 @@ class Console final : public InputConsole {
     if (flags_.screenShown()) sleepFor(duration);
   }
 
+  // Whether standard input and standard output are both the console: only
+  // then does an end wait for a key.
+  bool bothStreamsAreConsole() const { return flags_.inputIsConsole && flags_.outputIsConsole; }
+
   // The end common to all paths: the key label line off, then the host hands
   // the console back, showing the screen as it ends. A failed output escapes
   // after the hand-back. Called again, it does nothing.
   void handBack();
-
-  // EndConsole
-  void writeText(const std::string& text) override;
-  void newLine() override;
-  bool bothStreamsAreConsole() const override;
-  void pauseBriefly() override;
-  void discardTypeAhead() override;
-  void waitForKeyPress() override;
 
  private:
   Host* host_;

@@ -2,16 +2,16 @@
 
 #include "input/keyboard.h"
 #include "input/printer_copy.h"
-#include "runtime/program_end.h"
 #include "screen/text_screen.h"
 
 namespace keldrane {
 
 // What reading a line needs of the console: the screen it echoes on, the
-// keyboard, the printer copy a key switches, and the ends of the program that a
-// break takes. The console layer provides it; input only sees this much.
-class InputConsole : public EndConsole {
+// keyboard and the printer copy a key switches. The console layer provides
+// it; input only sees this much.
+class InputConsole {
  public:
+  virtual ~InputConsole() = default;
   // The screen the line is echoed on.
   virtual TextScreen& screen() = 0;
   // The keyboard the keys come from.

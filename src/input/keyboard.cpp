@@ -1,6 +1,6 @@
 #include "input/keyboard.h"
 
-#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "runtime/memory_reserve.h"
@@ -17,18 +17,6 @@ void Keyboard::gather() {
   source_->collect(*this);
 }
 
-KeyboardEvent Keyboard::next(std::chrono::milliseconds timeout) {
-  for (bool waited = false;; waited = true) {
-    gather();
-    if (!queue_.empty()) return queue_.pop();
-    if (source_->atEnd()) return InputEnded{};
-    if (std::exchange(printerCopyRequested_, false)) return PrinterCopyRequested{};
-    if (std::exchange(pauseRequested_, false)) return PauseRequested{};
-    if (waited && timeout.count() >= 0) return NoInputYet{};
-    source_->waitForInput(timeout);
-  }
-}
-
 KeyText Keyboard::pollKey() {
   gather();
   if (queue_.empty()) {
@@ -40,28 +28,17 @@ KeyText Keyboard::pollKey() {
   return keyTextOf(key);
 }
 
-bool Keyboard::keyWaiting() {
+KeyboardEvent Keyboard::take() {
   gather();
-  return !queue_.empty();
+  if (!queue_.empty()) return queue_.pop();
+  if (source_->atEnd()) return InputEnded{};
+  if (std::exchange(printerCopyRequested_, false)) return PrinterCopyRequested{};
+  if (std::exchange(pauseRequested_, false)) return PauseRequested{};
+  return NoInputYet{};
 }
 
-std::optional<KeyPress> Keyboard::takeKey() {
-  gather();
-  if (queue_.empty()) return std::nullopt;
-  return queue_.pop();
-}
-
-std::optional<KeyPress> Keyboard::waitKey() {
-  for (;;) {
-    if (std::optional<KeyPress> key = takeKey()) return key;
-    if (source_->atEnd()) return std::nullopt;
-    source_->waitForInput(std::chrono::milliseconds{-1});
-  }
-}
-
-void Keyboard::waitForInput(std::chrono::milliseconds timeout) {
-  gather();
-  if (queue_.empty() && !source_->atEnd()) source_->waitForInput(timeout);
+void Keyboard::waitForInput() {
+  if (queue_.empty() && !source_->atEnd()) source_->waitForInput(std::chrono::milliseconds{-1});
 }
 
 void Keyboard::discardTypeAhead() {
@@ -69,11 +46,6 @@ void Keyboard::discardTypeAhead() {
     queue_.clear();
     gather();
   } while (!queue_.empty());
-}
-
-bool Keyboard::atEnd() {
-  gather();
-  return queue_.empty() && source_->atEnd();
 }
 
 KeyText keyTextOf(KeyPress key) {

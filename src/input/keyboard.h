@@ -1,7 +1,6 @@
 #pragma once
 
-#include <chrono>
-#include <optional>
+#include <cstddef>
 #include <variant>
 
 #include "input/key_queue.h"
@@ -11,9 +10,9 @@
 
 namespace keldrane {
 
-// What a wait on the keyboard yields: the oldest key; a request made with a
+// What taking from the keyboard yields: the oldest key; a request made with a
 // key that never reaches the queue (Pause, Ctrl+PrtSc), once no key is queued;
-// the end of the keys; or nothing before the timeout passed.
+// the end of the keys; or nothing yet.
 struct PauseRequested {};
 struct PrinterCopyRequested {};
 struct InputEnded {};
@@ -33,26 +32,17 @@ class Keyboard final : public KeyReceiver {
   // A keyboard that takes its keys and requests from the source, which must outlive it.
   explicit Keyboard(KeySource& source) : source_(&source), queue_(kQueueBound) {}
 
-  // The next event, in this order: a queued key; the end, when no key is
-  // queued and none will come; the printer-copy request; the pause request.
-  // Waits while there is none, at most the timeout (a negative one waits
-  // without limit); NoInputYet when a wait ended with nothing.
-  KeyboardEvent next(std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});
-
-  // The oldest waiting key as a KeyText; the empty text when none waits. Never
-  // waits. When no key waits and none will ever come, the program ends normally.
+  // The poll: the oldest waiting key as a KeyText; the empty text when none
+  // waits. Never waits. When no key waits and none will ever come, the
+  // program ends normally.
   KeyText pollKey();
-
-  // Whether a key waits in the queue (after gathering what has arrived).
-  bool keyWaiting();
-  // The oldest queued key, without waiting; empty when none is queued.
-  std::optional<KeyPress> takeKey();
-  // The oldest key; waits for one, leaving the requests pending. Empty when no
-  // key will ever come.
-  std::optional<KeyPress> waitKey();
-  // Blocks until a key may be waiting or the timeout passes (a negative one waits
-  // without limit), so that poll loops use no CPU; returns at once when a key waits.
-  void waitForInput(std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});
+  // The take: the next event, without waiting, in this order: a queued key;
+  // the end, when no key is queued and none will come; the printer-copy
+  // request; the pause request; else NoInputYet.
+  KeyboardEvent take();
+  // The wait: blocks until a key may have arrived, so that a loop of polls or
+  // takes uses no CPU; returns at once when a key waits or none will come.
+  void waitForInput();
   // Drops every key typed so far.
   void discardTypeAhead();
 
@@ -61,9 +51,6 @@ class Keyboard final : public KeyReceiver {
 
   // Whether the keys come from redirected standard input, one byte per key.
   bool isByteStream() const { return source_->isByteStream(); }
-  // Whether no key waits in the queue and none will ever come again.
-  bool atEnd();
-  std::size_t queuedKeys() const { return queue_.size(); }
 
   // KeyReceiver: where the source puts what arrived. Each request is a single
   // mark: presses before it is acted on count once.

@@ -27,7 +27,7 @@ LineField::LineField(TextScreen& screen) : screen_(&screen) {
   TextScreen::Update update(screen);
   CursorPosition cursor = screen.cursorPosition();
   if (cursor.column == kPastRightEdge) {
-    screen.putChar(kSpace);
+    screen.echoCharacter(kSpace);
     cursor = screen.cursorPosition();
     cursor.column = 1;
     screen.placeCursor(cursor.row, cursor.column);
@@ -59,7 +59,7 @@ void LineField::placeAt(std::size_t index) {
 }
 
 void LineField::write(std::size_t index, std::uint8_t code) {
-  screen_->putChar(code);
+  screen_->echoCharacter(code);
   // The cell the character landed in tells where the field now starts: a
   // scroll of the text window has moved it up.
   CursorPosition after = screen_->cursorPosition();

@@ -11,7 +11,8 @@ namespace keldrane {
 // The screen cells that show the line being edited: from the field's first
 // cell onward, wrapping after column 80 to column 1 of the row below. When the
 // line needs a row below the text window, the window scrolls and the field
-// moves up with it.
+// moves up with it. It is an echo: written on the cells alone, never to a
+// stream or the copy tap.
 class LineField {
  public:
   // The field starts at the cursor. A cursor past the right edge first writes a

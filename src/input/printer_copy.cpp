@@ -19,23 +19,12 @@ void PrinterCopy::toggle() {
   on_ = !on_;
 }
 
-void PrinterCopy::screenChanged() {
-  flush();
-  if (downstream_ != nullptr) downstream_->screenChanged();
-}
-
-void PrinterCopy::bell() {
-  if (downstream_ != nullptr) downstream_->bell();
-}
-
 void PrinterCopy::characterWritten(std::uint8_t code) {
   if (on_) pending_.push_back(static_cast<char>(code));
-  if (downstream_ != nullptr) downstream_->characterWritten(code);
 }
 
 void PrinterCopy::lineEnded() {
   if (on_) pending_ += "\r\n";
-  if (downstream_ != nullptr) downstream_->lineEnded();
 }
 
 void PrinterCopy::flush() {

@@ -61,17 +61,15 @@ ItemReading readText(const Text& line) {
   return accepted(line.substr(start, last + 1 - start));
 }
 
-// Echoing keys reaches the screen only; the copy destinations get the line once.
-class EchoOnly {
- public:
-  explicit EchoOnly(TextScreen& screen) : screen_(&screen) { screen.suspendCopy(true); }
-  ~EchoOnly() { screen_->suspendCopy(false); }
-  EchoOnly(const EchoOnly&) = delete;
-  EchoOnly& operator=(const EchoOnly&) = delete;
-
- private:
-  TextScreen* screen_;
-};
+void showRefusal(TextScreen& screen, std::optional<int> errorNumber) {
+  screen.newLine();
+  if (errorNumber) {
+    screen.writeText(errorMessage(*errorNumber));
+    screen.newLine();
+  }
+  screen.writeText("Redo from start");
+  screen.newLine();
+}
 
 // One run of the line editor: keys in, the line shown in its field. The
 // handling of each key, from its arrival to the next wait, is one screen
@@ -83,16 +81,10 @@ class LineEditSession {
         screen_(&console.screen()),
         keyboard_(&console.keyboard()),
         byteStream_(console.keyboard().isByteStream()),
-        echoOnly_(console.screen()),
         field_(console.screen()) {}
 
   Text run() {
     for (;;) {
-      // Type-ahead is placed and shown in one go once the keys stop coming; a
-      // byte stream is placed by whole batches and before control bytes.
-      if (!editor_.batch().empty() && !byteStream_ && !keyboard_->keyWaiting()) {
-        showOutcome(editor_.placeBatch());
-      }
       std::optional<KeyPress> key = nextKey();
       if (!key) endOfInput();
       KeyMeaning meaning = meaningOf(*key, byteStream_);
@@ -119,32 +111,39 @@ class LineEditSession {
     field_.show(editor_.line(), editor_.position());
   }
 
-  // The next key. A queued key is taken at once; otherwise the editor waits
-  // with the cursor shown at the edit position. The wait ends the screen
-  // update of the keys before it, and the key taken begins one.
+  // The next key. A queued key is taken at once. With none, type-ahead is
+  // placed and shown in one go (a byte stream's is placed by whole batches
+  // and before control bytes), and the editor waits with the cursor shown at
+  // the edit position. The wait ends the screen update of the keys before it,
+  // and the key taken begins one.
   std::optional<KeyPress> nextKey() {
-    if (std::optional<KeyPress> key = keyboard_->takeKey()) {
+    KeyboardEvent event = keyboard_->take();
+    if (!std::holds_alternative<KeyPress>(event) && !editor_.batch().empty() && !byteStream_) {
+      showOutcome(editor_.placeBatch());
+      if (std::holds_alternative<NoInputYet>(event)) event = keyboard_->take();
+    }
+    if (const KeyPress* key = std::get_if<KeyPress>(&event)) {
       if (!keyUpdate_) keyUpdate_.emplace(*screen_);
-      return key;
+      return *key;
     }
     screen_->setCursorShape(editor_.insertMode() ? CursorShape::insert : CursorShape::normal);
     keyUpdate_.reset();
-    std::optional<KeyPress> key = awaitKey();
+    std::optional<KeyPress> key = awaitKey(event);
     keyUpdate_.emplace(*screen_);
     screen_->setCursorShape(CursorShape::hidden);
     return key;
   }
 
-  // Waits for a key, acting on the requests that come while none is queued.
-  // No key is taken while paused: the key that ends the pause is dropped, and
-  // the pause key itself never reaches the queue, so pressing it again changes
-  // nothing; Insert, a lock key on the PC, is dropped and the pause goes on. A
-  // printer-copy request made during the pause is acted on after it.
-  std::optional<KeyPress> awaitKey() {
+  // Waits for a key from the event on, acting on the requests that come while
+  // none is queued. No key is taken while paused: the key that ends the pause
+  // is dropped, and the pause key itself never reaches the queue, so pressing
+  // it again changes nothing; Insert, a lock key on the PC, is dropped and the
+  // pause goes on. A printer-copy request made during the pause is acted on
+  // after it.
+  std::optional<KeyPress> awaitKey(KeyboardEvent event) {
     bool paused = false;
     bool copyRequested = false;
-    for (;;) {
-      const KeyboardEvent event = keyboard_->next();
+    for (;; event = keyboard_->take()) {
       if (const KeyPress* key = std::get_if<KeyPress>(&event)) {
         if (!paused) return *key;
         if (isInsertKey(*key)) continue;
@@ -162,17 +161,16 @@ class LineEditSession {
         }
       } else if (std::holds_alternative<PauseRequested>(event)) {
         paused = true;
+      } else {
+        keyboard_->waitForInput();
       }
     }
   }
 
   // The copy destinations (redirected output, the printer copy) receive the
-  // line as it ended, once; on the screen it stays as it is. What follows the
-  // line ("*Break*", the report) goes to them again.
-  void copyLine() {
-    screen_->copyText(editor_.line());
-    screen_->suspendCopy(false);
-  }
+  // line as it ended, once; the echo reached the screen only, where the line
+  // stays as it is.
+  void copyLine() { screen_->copyText(editor_.line()); }
 
   Text finish() {
     copyLine();
@@ -181,13 +179,15 @@ class LineEditSession {
     return editor_.line();
   }
 
-  // What the key changed is shown before the program ends.
+  // What the key changed is shown before the program ends; the run then
+  // writes "*Break*" at the cursor, right after the text.
   [[noreturn]] void breakInput() {
     copyLine();
     keyUpdate_.reset();
-    stopOnBreak(*console_);
+    stopOnBreak();
   }
 
+  // The line as far as it came stays shown and reaches the copies; the run reports the end.
   [[noreturn]] void endOfInput() {
     EditOutcome placed = editor_.placeBatch();
     editor_.moveEnd();
@@ -201,21 +201,10 @@ class LineEditSession {
   TextScreen* screen_;
   Keyboard* keyboard_;
   bool byteStream_;
-  EchoOnly echoOnly_;
   LineField field_;
   LineEditor editor_;
   std::optional<TextScreen::Update> keyUpdate_;  // from a key's arrival to the next wait
 };
-
-void showRefusal(TextScreen& screen, std::optional<int> errorNumber) {
-  screen.newLine();
-  if (errorNumber) {
-    screen.writeText(errorMessage(*errorNumber));
-    screen.newLine();
-  }
-  screen.writeText("Redo from start");
-  screen.newLine();
-}
 
 }  // namespace
 

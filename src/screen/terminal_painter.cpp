@@ -1,6 +1,7 @@
 #include "screen/terminal_painter.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "charset/cp437.h"
 #include "screen/terminal_sequences.h"
@@ -50,7 +51,6 @@ void TerminalPainter::appendCell(std::string& out, int row, int column, const Ce
   appendAttribute(out, cell.attribute);
   char32_t glyph = cell.character == 0 ? U' ' : cp437ToUnicode(cell.character);
   appendUtf8(out, glyph);
-  ++cellsWritten_;
   penRow_ = row;
   // After the last column the terminal waits to wrap; its column is then
   // unreliable, but on a terminal just as wide with autowrap on, the next
@@ -158,8 +158,6 @@ void TerminalPainter::forgetShown() {
 void TerminalPainter::send(const std::string& bytes) {
   if (bytes.empty()) return;
   sink_->write(bytes);
-  bytesWritten_ += bytes.size();
-  writesMade_ += 1;
 }
 
 void TerminalPainter::ringBell() {

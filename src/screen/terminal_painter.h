@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,7 +8,8 @@
 
 namespace keldrane {
 
-// Writes to a file descriptor; tests and benchmarks put a buffer in its place.
+// Where the painter's bytes go: the terminal, the page's widget, or a buffer
+// of a test or a benchmark.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -32,10 +32,6 @@ class TerminalPainter {
   void invalidate() { fullRedrawDue_ = true; }
   // How much of the model the terminal can show; rows below are not drawn.
   void setVisibleSize(int rows, int columns);
-  std::size_t bytesWritten() const { return bytesWritten_; }
-  std::size_t writesMade() const { return writesMade_; }
-  // Cells sent to the terminal so far, so that a benchmark can tell them from cells that changed.
-  std::size_t cellsWritten() const { return cellsWritten_; }
 
  private:
   struct Shown {
@@ -66,10 +62,7 @@ class TerminalPainter {
   bool fullRedrawDue_ = true;
   int visibleRows_ = TextScreen::kHeight;
   int visibleColumns_ = TextScreen::kWidth;
-  std::size_t bytesWritten_ = 0;
-  std::size_t writesMade_ = 0;
   bool bellDue_ = false;
-  std::size_t cellsWritten_ = 0;
 };
 
 }  // namespace keldrane

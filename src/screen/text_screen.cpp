@@ -9,9 +9,9 @@
 namespace keldrane {
 
 // Brackets every public operation: a scroll left pending from start-up happens
-// when the first operation begins; when the outermost operation ends, a stream
-// is flushed and the listener draws, unless an update holds the drawing back,
-// so that its effect is on the console on return.
+// when the first operation begins; when the outermost operation ends, the
+// copies are flushed and the display draws, unless an update holds the drawing
+// back, so that its effect is on the console on return.
 class TextScreen::Operation {
  public:
   explicit Operation(TextScreen& screen) : screen_(screen), unwinding_(std::uncaught_exceptions()) {
@@ -24,9 +24,8 @@ class TextScreen::Operation {
   // operation is already being left by another exception.
   ~Operation() noexcept(false) {
     if (--screen_.operationDepth_ != 0) return;
-    if (screen_.stream_ != nullptr && std::uncaught_exceptions() == unwinding_) {
-      screen_.stream_->flush();
-    }
+    if (screen_.stream_ && std::uncaught_exceptions() == unwinding_) screen_.stream_->flush();
+    if (screen_.copyTap_ != nullptr) screen_.copyTap_->flush();
     if (screen_.updateDepth_ == 0) screen_.notifyChanged();
   }
   Operation(const Operation&) = delete;
@@ -46,7 +45,15 @@ TextScreen::Update::~Update() {
 }
 
 void TextScreen::notifyChanged() {
-  if (listener_ != nullptr) listener_->screenChanged();
+  if (display_ != nullptr) display_->screenChanged();
+}
+
+void TextScreen::printTo(TextStream* stream) {
+  if (stream != nullptr) {
+    stream_.emplace(*stream);
+  } else {
+    stream_.reset();
+  }
 }
 
 namespace {
@@ -106,13 +113,20 @@ void TextScreen::showCursorByFlag() {
       CursorView{cursorVisible_ ? CursorShape::normal : CursorShape::hidden, cursor_.row, column};
 }
 
-// A line end: column 1 of the next row, scrolling rows 1 to 24 from the last
-// text row; from row 25 it goes back into the text window.
+// A line end of printed text: on the stream, or on the cells; the copy tap
+// hears it either way.
 void TextScreen::lineEnd() {
-  if (streaming()) {
-    streamLineEnd();
-    return;
+  if (stream_) {
+    stream_->endLine();
+  } else {
+    moveToNextLine();
   }
+  if (copyTap_ != nullptr) copyTap_->lineEnded();
+}
+
+// Column 1 of the next row, scrolling rows 1 to 24 from the last text row;
+// from row 25 it goes back into the text window.
+void TextScreen::moveToNextLine() {
   cursor_.column = 1;
   if (cursor_.row == kHeight) cursor_.row = kTextRows;
   if (cursor_.row == kTextRows) {
@@ -120,43 +134,39 @@ void TextScreen::lineEnd() {
   } else {
     cursor_.row += 1;
   }
-  if (listener_ != nullptr && !copySuspended_) listener_->lineEnded();
 }
 
-void TextScreen::streamCharacter(std::uint8_t code) {
-  stream_->put(code);
-  streamColumn_ += 1;
-  if (listener_ != nullptr) listener_->characterWritten(code);
+// A printed character: on the stream, or at the cursor, first ending the line
+// when the cursor is past the right edge; the copy tap hears it either way.
+void TextScreen::writeCharacter(std::uint8_t code) {
+  if (stream_) {
+    stream_->put(code);
+  } else {
+    if (cursor_.column == kWidth + 1) lineEnd();
+    placeGlyph(code);
+  }
+  if (copyTap_ != nullptr) copyTap_->characterWritten(code);
 }
 
-void TextScreen::streamLineEnd() {
-  stream_->put(kCarriageReturn);
-  stream_->put(kLineFeed);
-  streamColumn_ = 1;
-  if (listener_ != nullptr) listener_->lineEnded();
+void TextScreen::placeGlyph(std::uint8_t code) {
+  at(cursor_.row, cursor_.column) = Cell{code, attribute_};
+  cursor_.column += 1;
+}
+
+void TextScreen::echoCharacter(std::uint8_t code) {
+  Operation operation(*this);
+  if (cursor_.column == kWidth + 1) moveToNextLine();
+  placeGlyph(code);
+  showCursorByFlag();
 }
 
 void TextScreen::copyText(const Text& text) {
   Operation operation(*this);
   for (char character : text) {
     auto code = static_cast<std::uint8_t>(character);
-    if (stream_ != nullptr) {
-      stream_->put(code);
-      streamColumn_ += 1;
-    }
-    if (listener_ != nullptr) listener_->characterWritten(code);
+    if (stream_) stream_->put(code);
+    if (copyTap_ != nullptr) copyTap_->characterWritten(code);
   }
-}
-
-void TextScreen::writeCharacter(std::uint8_t code) {
-  if (streaming()) {
-    streamCharacter(code);
-    return;
-  }
-  if (cursor_.column == kWidth + 1) lineEnd();
-  at(cursor_.row, cursor_.column) = Cell{code, attribute_};
-  cursor_.column += 1;
-  if (listener_ != nullptr && !copySuspended_) listener_->characterWritten(code);
 }
 
 void TextScreen::performControl(std::uint8_t code) {
@@ -164,7 +174,7 @@ void TextScreen::performControl(std::uint8_t code) {
   int& column = cursor_.column;
   switch (code) {
     case kBell:
-      if (listener_ != nullptr) listener_->bell();
+      if (display_ != nullptr) display_->bell();
       break;
     case kTab:
       do {

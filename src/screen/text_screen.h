@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <span>
 
 #include "runtime/text.h"
+#include "screen/screen_outputs.h"
 
 namespace keldrane {
 
@@ -31,33 +33,10 @@ struct CursorView {
   friend bool operator==(const CursorView&, const CursorView&) = default;
 };
 
-// Hears what the screen does that a model of cells cannot show.
-class ScreenListener {
- public:
-  virtual ~ScreenListener() = default;
-  // The end of an operation: the console must show the model now.
-  virtual void screenChanged() {}
-  virtual void bell() {}
-  // Every character that text output writes, and every line end; the printer
-  // copy listens here.
-  virtual void characterWritten(std::uint8_t /*code*/) {}
-  virtual void lineEnded() {}
-};
-
-// Where printed text goes instead of the cells when standard output is not the
-// console: a plain byte stream, line ends as CR LF.
-class TextStream {
- public:
-  virtual ~TextStream() = default;
-  virtual void put(std::uint8_t code) = 0;
-  // The end of an operation. A stream that nobody watches may hold the bytes
-  // until the program waits or ends.
-  virtual void flush() = 0;
-};
-
 // The 80 x 25 character-cell screen: cells, colours, cursor, the scrolling
-// text window of rows 1 to 24 and the key label line on row 25. A pure model;
-// a listener puts it on a real console.
+// text window of rows 1 to 24 and the key label line on row 25. A pure model:
+// printed text lands in its print target, the cells or a stream; the display
+// puts it on a real console, and the copy tap hears the printed text.
 class TextScreen {
  public:
   static constexpr int kWidth = 80;
@@ -67,13 +46,14 @@ class TextScreen {
   // moves to row 24, and the text window scrolls when the first operation begins.
   explicit TextScreen(CursorPosition consoleCursor = {1, 1});
 
-  // The listener hears every operation's end, the bell and the copied output from now on.
-  void setListener(ScreenListener* listener) { listener_ = listener; }
-  // From now on printed characters go to the stream, its column counted for
-  // the fit rule and for tabs; clearing and cursor moves still act on the cells.
-  void setStream(TextStream* stream) { stream_ = stream; }
-  // Whether printed characters go to a stream.
-  bool hasStream() const { return stream_ != nullptr; }
+  // The display hears every operation's end and the bell from now on; nullptr: none.
+  void setDisplay(ScreenListener* display) { display_ = display; }
+  // The copy tap hears the printed text from now on; nullptr: none.
+  void setCopyTap(CopyTap* tap) { copyTap_ = tap; }
+  // From now on printed characters go to the stream, its column counted from 1
+  // for the fit rule and for tabs; clearing and cursor moves still act on the
+  // cells. nullptr: they go to the cells.
+  void printTo(TextStream* stream);
 
   // The operations; integer arguments are 16-bit values. Failing checks raise
   // run-time error 5 "Illegal function call".
@@ -115,8 +95,8 @@ class TextScreen {
 
   // Holds back the drawing of every operation started while it lives, so that
   // they reach the console together, in one paint, when the outermost update
-  // ends: the handling of one key in the line editor. Updates nest. Output to
-  // a stream is still flushed at the end of each operation.
+  // ends: the handling of one key in the line editor. Updates nest. The stream
+  // and the copy tap are still flushed at the end of each operation.
   class Update {
    public:
     explicit Update(TextScreen& screen);
@@ -128,12 +108,11 @@ class TextScreen {
     TextScreen& screen_;
   };
 
-  // While suspended, written characters reach no listener's copy (the line
-  // editor echoes keys on the screen only).
-  // With a stream, suspended characters go to the cells instead.
-  void suspendCopy(bool suspended) { copySuspended_ = suspended; }
-  bool copySuspended() const { return copySuspended_; }
-  // Sends text to the copies only (the stream, the printer copy), not to the
+  // Writes the glyph of the code at the cursor on the cells alone, wrapping
+  // after column 80 as putChar does: the line editor's echo of typed keys,
+  // which neither a stream nor the copy tap receive.
+  void echoCharacter(std::uint8_t code);
+  // Sends text to the copies alone (the stream, the copy tap), not to the
   // cells: the finished line of the line editor.
   void copyText(const Text& text);
 
@@ -160,11 +139,10 @@ class TextScreen {
 
   void scrollTextWindow();
   void lineEnd();
-  bool streaming() const { return stream_ != nullptr && !copySuspended_; }
-  int outputColumn() const { return streaming() ? streamColumn_ : cursor_.column; }
-  void streamCharacter(std::uint8_t code);
-  void streamLineEnd();
+  void moveToNextLine();
+  int outputColumn() const { return stream_ ? stream_->column() : cursor_.column; }
   void writeCharacter(std::uint8_t code);
+  void placeGlyph(std::uint8_t code);
   void performControl(std::uint8_t code);
   void blankRow(int row);
   void drawKeyLabelRow();
@@ -183,12 +161,11 @@ class TextScreen {
   bool cursorVisible_ = false;
   bool keyLabelsOn_ = false;
   bool pendingScroll_ = false;
-  bool copySuspended_ = false;
   int operationDepth_ = 0;
   int updateDepth_ = 0;
-  ScreenListener* listener_ = nullptr;
-  TextStream* stream_ = nullptr;
-  int streamColumn_ = 1;
+  ScreenListener* display_ = nullptr;
+  CopyTap* copyTap_ = nullptr;
+  std::optional<PrintStream> stream_;  // the print target when there is one, else the cells
 };
 
 }  // namespace keldrane

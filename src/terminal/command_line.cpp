@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "posix/output_stream.h"
+#include "posix/posix.h"
 #include "posix/standard_streams.h"
 #include "terminal/version.h"
 
@@ -12,6 +13,7 @@ namespace keldrane {
 namespace {
 
 constexpr std::string_view kUsageLine = "Usage: keldrane [-h | --help | -V | --version]\n";
+constexpr std::string_view kTryHelpLine = "Try 'keldrane --help' for more information.\n";
 
 constexpr CommandLineOption kOptions[] = {
     {'h', "help", CommandLineRequest::showHelp},
@@ -182,7 +184,8 @@ std::string versionText() {
 }
 
 std::string refusalText(std::string_view refusal) {
-  return "keldrane: " + std::string(refusal) + "\n" + std::string(kUsageLine);
+  return "keldrane: " + std::string(refusal) + "\n" + std::string(kUsageLine) +
+         std::string(kTryHelpLine);
 }
 
 std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) {
@@ -195,7 +198,7 @@ std::optional<int> answerCommandLine(const CommandLine& line, int out, int err) 
       return writeOrReport(out, err, versionText());
     case CommandLineRequest::refuse:
       // Standard error failing too leaves the status to tell.
-      [[maybe_unused]] bool told = writeMessage(err, refusalText(line.refusal));
+      posix::ignoreResult(writeMessage(err, refusalText(line.refusal)));
       return kUsageStatus;
   }
   return std::nullopt;

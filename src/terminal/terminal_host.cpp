@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <exception>
-#include <thread>
 
 #include "charset/cp437.h"
+#include "posix/pause.h"
 #include "posix/posix.h"
 #include "posix/printer_device.h"
 #include "screen/terminal_sequences.h"
@@ -136,7 +136,7 @@ CursorPosition TerminalHost::askCursorPosition() {
 
 void TerminalHost::sleepFor(std::chrono::milliseconds duration) {
   if (stream_) stream_->writePending();
-  std::this_thread::sleep_for(duration);
+  pauseFor(duration);
 }
 
 std::unique_ptr<PrinterDevice> TerminalHost::openPrinter() {

@@ -184,27 +184,6 @@ TEST(HostEdges, ABackgroundJobThatUsesTheTerminalWaitsForTheForeground) {
   expectModesRestored(session);
 }
 
-TEST(HostEdges, AClosedStandardInputInATerminalEndsNormally) {
-  TerminalSession session({.input = SessionInput::closed});
-  std::optional<int> status = session.waitForExit(20s);
-  ASSERT_TRUE(status.has_value()) << "hangs";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(session.cursor().visible);
-  expectModesRestored(session);
-}
-
-TEST(HostEdges, AClosedStandardOutputInATerminalIsAWriteError) {
-  TerminalSession session({.output = SessionOutput::closed});
-  std::optional<int> status = session.waitForExit(20s);
-  ASSERT_TRUE(status.has_value()) << "hangs";
-  EXPECT_EQ(*status, 1);
-  // Standard error is the terminal.
-  EXPECT_NE(session.rawOutput().find("keldrane: standard output: Bad file descriptor"),
-            std::string::npos)
-      << session.rawOutput();
-  expectModesRestored(session);
-}
-
 TEST(HostEdges, AnEndingSignalWhileOutputWaitsLeavesNoSynchronizedOutputOn) {
   TerminalSession session;
   ASSERT_TRUE(waitForMenu(session));
@@ -330,20 +309,6 @@ INSTANTIATE_TEST_SUITE_P(InATerminal, HostEdgesEndingSignal, ::testing::ValuesIn
                            return name != nullptr ? std::string(name)
                                                   : "RT" + std::to_string(info.param - SIGRTMIN);
                          });
-
-TEST(HostEdges, AFileSizeLimitOnStandardOutputIsAWriteError) {
-  // As "ulimit -f 0; keldrane > out.txt" with the keys from the terminal.
-  ScratchFile output;
-  TerminalSession session(
-      {.output = SessionOutput::file, .outputFile = output.path(), .limits = {{RLIMIT_FSIZE, 0}}});
-  std::optional<int> status = session.waitForExit(10s);
-  ASSERT_TRUE(status.has_value()) << "hangs";
-  EXPECT_EQ(*status, 1);
-  EXPECT_NE(session.rawOutput().find("keldrane: standard output: File too large"),
-            std::string::npos)
-      << session.rawOutput();
-  expectTerminalHandedBack(session);
-}
 
 TEST(HostEdges, AFileSizeLimitOnThePrinterCopyStopsOnlyTheCopy) {
   ScratchFile printer;
@@ -708,73 +673,112 @@ TEST(HostEdges, APasteThroughTmuxWithALineEndIsOneEntry) {
 }
 
 // ---------------------------------------------------------------------------
-// Rows without a terminal.
+// Closed and failing standard streams, in a terminal and without one. In a
+// terminal, standard error is the terminal, and the program hands it back.
 
-struct FailingOutput {
+struct StreamEdge {
   const char* name;
-  OutputTarget target;
-  bool pipeSignalIgnored;
+  bool inTerminal;
+  // With SessionOutput::file, a scratch file of the row's own; so is an
+  // empty standardErrorFile.
+  SessionOptions options;
   int status;
-  const char* message;
+  const char* message;                   // what standard error says; empty: no report at all
+  const char* expectedOutput = nullptr;  // the expected file of standard output, if any
+  void (*handBack)(const TerminalSession&) = expectModesRestored;
 };
 
-void PrintTo(const FailingOutput& row, std::ostream* out) {
+void PrintTo(const StreamEdge& row, std::ostream* out) {
   *out << row.name;
 }
 
-const FailingOutput kFailingOutputs[] = {
-    {"Full", OutputTarget::full, false, 1, "keldrane: standard output: No space left on device\n"},
-    {"Closed", OutputTarget::closed, false, 1, "keldrane: standard output: Bad file descriptor\n"},
-    {"GoneReaderWithPipeSignalIgnored", OutputTarget::goneReader, true, 1,
+const StreamEdge kStreamEdges[] = {
+    {"ClosedInputInATerminal", true, {.input = SessionInput::closed}, 0, ""},
+    {"ClosedInput", false, {.input = SessionInput::closed}, 0, "", "end_at_menu.txt"},
+    {"ClosedOutputInATerminal",
+     true,
+     {.output = SessionOutput::closed},
+     1,
+     "keldrane: standard output: Bad file descriptor"},
+    // As "ulimit -f 0; keldrane > out.txt" with the keys from the terminal.
+    {"FileSizeLimitOnOutputInATerminal",
+     true,
+     {.output = SessionOutput::file, .limits = {{RLIMIT_FSIZE, 0}}},
+     1,
+     "keldrane: standard output: File too large",
+     nullptr,
+     expectTerminalHandedBack},
+    {"FullOutput",
+     false,
+     {.output = SessionOutput::full},
+     1,
+     "keldrane: standard output: No space left on device\n"},
+    {"ClosedOutput",
+     false,
+     {.output = SessionOutput::closed},
+     1,
+     "keldrane: standard output: Bad file descriptor\n"},
+    {"GoneReaderWithPipeSignalIgnored",
+     false,
+     {.output = SessionOutput::goneReader, .ignoredSignals = {SIGPIPE}},
+     1,
      "keldrane: standard output: Broken pipe\n"},
     // With its default action the pipe signal ends the program, as for any filter.
-    {"GoneReader", OutputTarget::goneReader, false, 128 + SIGPIPE, ""},
+    {"GoneReader", false, {.output = SessionOutput::goneReader}, 128 + SIGPIPE, ""},
+    // Both streams files over "ulimit -f 0": the message's write fails too,
+    // and the file size signal does not end the program meanwhile.
+    {"BothStreamsOverAFileSizeLimit",
+     false,
+     {.standardErrorFile = "", .output = SessionOutput::file, .limits = {{RLIMIT_FSIZE, 0}}},
+     1,
+     ""},
 };
 
-class HostEdgesFailingOutput : public ::testing::TestWithParam<FailingOutput> {};
+class HostEdgesStreams : public ::testing::TestWithParam<StreamEdge> {};
 
-TEST_P(HostEdgesFailingOutput, EndsWithTheErrorStatusAndMessage) {
-  const FailingOutput& row = GetParam();
-  RedirectedOptions options;
-  options.output = row.target;
-  if (row.pipeSignalIgnored) options.ignoredSignals = {SIGPIPE};
-  RedirectedRun run = runRedirected(kEnergyRun, options);
-  EXPECT_EQ(run.status, row.status);
-  EXPECT_EQ(run.errors, row.message);
-}
-
-INSTANTIATE_TEST_SUITE_P(Redirected, HostEdgesFailingOutput, ::testing::ValuesIn(kFailingOutputs),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Both streams files over "ulimit -f 0": the output's write fails, and so
-// does the message's, without the file size signal ending the program.
-TEST(HostEdgesRedirected, BothStreamsOverAFileSizeLimitEndWithStatus1) {
-  ScratchFile input(kEnergyRun);
+TEST_P(HostEdgesStreams, EndWithTheirStatusAndMessage) {
+  const StreamEdge& row = GetParam();
   ScratchFile output;
   ScratchFile errors;
-  const std::string command = "ulimit -f 0; exec " + ProgramCommand().shellText() + " <" +
-                              shellQuoted(input.path()) + " >" + shellQuoted(output.path()) +
-                              " 2>" + shellQuoted(errors.path());
-  const int status = std::system(command.c_str());
-  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(output.contents(), "");
-  EXPECT_EQ(errors.contents(), "");
+  SessionOptions options = row.options;
+  if (options.output == SessionOutput::file) options.outputFile = output.path();
+  if (options.standardErrorFile && options.standardErrorFile->empty()) {
+    options.standardErrorFile = errors.path();
+  }
+  if (row.inTerminal) {
+    TerminalSession session(options);
+    std::optional<int> status = session.waitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << "hangs";
+    EXPECT_EQ(*status, row.status);
+    const std::string& shown = session.rawOutput();
+    if (*row.message != 0) {
+      EXPECT_NE(shown.find(row.message), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown.find("keldrane: "), std::string::npos) << "a report: " << shown;
+    }
+    EXPECT_TRUE(session.cursor().visible);
+    row.handBack(session);
+  } else {
+    // The keys of a whole calculation, unless standard input is closed.
+    RedirectedRun run =
+        runRedirected(options.input == SessionInput::closed ? "" : kEnergyRun, options);
+    ASSERT_NE(run.status, -1) << "hangs";
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.errors, row.message);
+    if (row.expectedOutput != nullptr) {
+      EXPECT_EQ(run.output, expectedOutput(row.expectedOutput));
+    }
+  }
 }
 
-TEST(HostEdgesRedirected, AClosedStandardInputWithoutATerminalEndsNormally) {
-  RedirectedOptions options;
-  options.inputClosed = true;
-  RedirectedRun run = runRedirected("", options);
-  ASSERT_NE(run.status, -1) << "hangs";
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, expectedOutput("end_at_menu.txt"));
-  EXPECT_EQ(run.errors, "");
-}
+INSTANTIATE_TEST_SUITE_P(AllHosts, HostEdgesStreams, ::testing::ValuesIn(kStreamEdges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Rows without a terminal.
 
 TEST(HostEdgesRedirected, SignalsIgnoredByTheCallerStayIgnored) {
-  RedirectedOptions options;
+  SessionOptions options;
   options.ignoredSignals = {SIGHUP, SIGINT, SIGQUIT};
   RedirectedRun run = runRedirected(kEnergyRun, options);
   EXPECT_EQ(run.status, 0);
@@ -783,7 +787,7 @@ TEST(HostEdgesRedirected, SignalsIgnoredByTheCallerStayIgnored) {
 
 TEST(HostEdgesRedirected, No87IsWrittenUnchanged) {
   const std::string value = "\x1b[?1049h\x1b]52;c;SGVsbG8=\a\x9b";
-  RedirectedOptions options;
+  SessionOptions options;
   options.environment = {{"NO87", value}};
   RedirectedRun run = runRedirected("0", options);
   EXPECT_EQ(run.status, 0);
@@ -802,9 +806,10 @@ TEST(HostEdgesRedirected, ALargeInputIsReadAsItIsUsed) {
   }
   // Under the address sanitizer freed memory is held back for a while; that
   // is the sanitizer's, not the program's, so it is switched off here.
-  RedirectedOptions options;
+  SessionOptions options;
   options.environment = {{"ASAN_OPTIONS", "quarantine_size_mb=0"}};
   RedirectedRun plain = runRedirected("0", options);
+  options.input = SessionInput::file;
   options.inputFile = filled.path();
   options.timeout = 100s;
   RedirectedRun run = runRedirected("", options);

@@ -274,7 +274,8 @@ TEST_F(Installed, OptionsAnswerWithoutTouchingTheTerminal) {
   std::string version = textOf(binary(), "--version");
   ASSERT_TRUE(version.starts_with(std::string("keldrane ") + KELDRANE_VERSION + "\nCopyright"))
       << version;
-  const std::string refused = std::string("\n") + kUsageLine + "\n";
+  const std::string refused =
+      std::string("\n") + kUsageLine + "\nTry 'keldrane --help' for more information.\n";
   const std::vector<OptionCase> cases = {
       {{"--help"}, help, "", 0},
       {{"-h"}, help, "", 0},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "menu_table.h"
 #include "screen_checks.h"
 #include "terminal_session.h"
 
@@ -22,29 +23,18 @@ class MenuTest : public ::testing::Test {
 };
 
 TEST_F(MenuTest, ShowsTheMenuTextAtItsRowsAndColumns) {
-  struct Line {
-    int row;
-    const char* text;
-  };
-  const Line lines[] = {{3, "KELDRANE"},
-                        {7, "(0) QUIT"},
-                        {9, "TO FIND..."},
-                        {11, "(4) ENERGY STORED IN CAPACITOR"},
-                        {12, "(5) AREA OF CAPACITOR PLATES"},
-                        {13, "(7) TEMPERATURE CONVERSION"},
-                        {14, "(8) CAPACITIVE REACTANCE"},
-                        {15, "(9) CAPACITANCE OF CAPACITOR"},
-                        {20, "SELECT ONE OF THE ABOVE :"}};
-  for (const Line& line : lines) {
+  for (const MenuLine& line : kMenuLines) {
     std::string expected = line.text;
-    EXPECT_EQ(session.textAt(line.row, 10, static_cast<int>(expected.size())), expected)
+    EXPECT_EQ(session.textAt(line.row, line.column, static_cast<int>(expected.size())), expected)
         << "row " << line.row;
-    EXPECT_EQ(session.textAt(line.row, 2, 8), std::string(8, ' ')) << "row " << line.row;
+    EXPECT_EQ(session.textAt(line.row, 2, line.column - 2),
+              std::string(static_cast<std::size_t>(line.column - 2), ' '))
+        << "row " << line.row;
   }
   // The notice on row 5 is a short line that ends before the frame.
-  std::string notice = session.textAt(5, 10, 70);
+  std::string notice = session.textAt(kMenuNotice.row, kMenuNotice.column, 80 - kMenuNotice.column);
   EXPECT_NE(notice.find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(session.textAt(5, 79, 1), " ");
+  EXPECT_EQ(session.textAt(kMenuNotice.row, 79, 1), " ");
   for (int row : {2, 4, 6, 8, 10, 16, 17, 18, 19, 21, 22}) {
     EXPECT_EQ(session.textAt(row, 2, 78), std::string(78, ' ')) << "row " << row;
   }

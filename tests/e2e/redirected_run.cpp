@@ -15,63 +15,18 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "child_streams.h"
-#include "program_command.h"
 #include "recorded_reports.h"
 
 namespace keldrane::e2e {
-namespace {
-
-void placeStandardOutput(OutputTarget target, int pipeEnd) {
-  switch (target) {
-    case OutputTarget::pipe:
-      dup2(pipeEnd, STDOUT_FILENO);
-      break;
-    case OutputTarget::closed:
-      close(STDOUT_FILENO);
-      break;
-    case OutputTarget::full:
-      openOnto(STDOUT_FILENO, "/dev/full", O_WRONLY);
-      break;
-    case OutputTarget::goneReader:
-      pipeWithGoneReaderOnto(STDOUT_FILENO);
-      break;
-  }
-}
-
-[[noreturn]] void startProgram(int input, int output, int errors, const RedirectedOptions& options,
-                               const ProgramCommand& command) {
-  setsid();  // no controlling terminal
-  if (options.inputClosed) {
-    close(STDIN_FILENO);
-  } else if (!options.inputFile.empty()) {
-    openOnto(STDIN_FILENO, options.inputFile, O_RDONLY);
-  } else {
-    dup2(input, STDIN_FILENO);
-  }
-  placeStandardOutput(options.output, output);
-  dup2(errors, STDERR_FILENO);
-  // The test program ignores SIGPIPE for its own writes; the child starts
-  // with the default unless the row says otherwise.
-  signal(SIGPIPE, SIG_DFL);
-  for (int number : options.ignoredSignals) signal(number, SIG_IGN);
-  clearenv();
-  setenv("PATH", "/usr/bin:/bin", 1);
-  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  command.exec();
-  _exit(127);
-}
-
-}  // namespace
 
 RedirectedRun runRedirected(const std::string& input,
                             const std::map<std::string, std::string>& environment) {
-  RedirectedOptions options;
+  SessionOptions options;
   options.environment = environment;
   return runRedirected(input, options);
 }
 
-RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& options) {
+RedirectedRun runRedirected(const std::string& input, const SessionOptions& options) {
   int toChild[2];
   int fromChild[2];
   int errorsFromChild[2];
@@ -79,10 +34,14 @@ RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& o
       pipe2(errorsFromChild, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  const ProgramCommand command;
+  const ProgramCommand command(options.program, options.arguments);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) startProgram(toChild[0], fromChild[1], errorsFromChild[1], options, command);
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    launchProgram(options, ChildPipes{toChild[0], fromChild[1], errorsFromChild[1]}, false,
+                  command);
+  }
   close(toChild[0]);
   close(fromChild[1]);
   close(errorsFromChild[1]);

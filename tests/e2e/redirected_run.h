@@ -1,11 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "program_command.h"
+#include "program_launch.h"
 
 namespace keldrane::e2e {
 
@@ -16,23 +15,14 @@ struct RedirectedRun {
   long peakMemoryKiB = 0;  // its largest resident set
 };
 
-// Where standard output goes in a run without a terminal.
-enum class OutputTarget { pipe, closed, full, goneReader };
-
-struct RedirectedOptions {
-  std::map<std::string, std::string> environment;
-  bool inputClosed = false;  // no standard input at all; the input bytes are unused
-  std::string inputFile;     // standard input from this file; the input bytes are unused
-  OutputTarget output = OutputTarget::pipe;
-  std::vector<int> ignoredSignals;  // ignored when the program starts, as nohup or trap '' do
-  std::chrono::milliseconds timeout{20000};  // only to catch a hang
-};
-
-// Runs the real binary with standard input from the bytes and standard output
-// into a pipe, in a new session without a controlling terminal: no terminal at all.
+// Runs the real binary in a new session without a controlling terminal: no
+// terminal at all. Standard input comes from the bytes and standard output
+// and standard error go into pipes, unless the options put them elsewhere;
+// the options of the terminal alone (its size, job, kitty answers) do not
+// apply.
 RedirectedRun runRedirected(const std::string& input,
                             const std::map<std::string, std::string>& environment = {});
-RedirectedRun runRedirected(const std::string& input, const RedirectedOptions& options);
+RedirectedRun runRedirected(const std::string& input, const SessionOptions& options);
 
 // The contents of a file of expected output kept beside the tests.
 std::string expectedOutput(const std::string& name);

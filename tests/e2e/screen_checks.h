@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu_table.h"
 #include "terminal_session.h"
 
 namespace keldrane::e2e {
@@ -123,21 +124,16 @@ inline bool waitForMenu(TerminalSession& session) {
 // The menu in full: its text inside the frame, the colours, no cursor.
 inline void expectMenu(const TerminalSession& session) {
   ScreenImage expected = framedScreen();
-  put(expected, 3, 10, "KELDRANE");
-  put(expected, 7, 10, "(0) QUIT");
-  put(expected, 9, 10, "TO FIND...");
-  put(expected, 11, 10, "(4) ENERGY STORED IN CAPACITOR");
-  put(expected, 12, 10, "(5) AREA OF CAPACITOR PLATES");
-  put(expected, 13, 10, "(7) TEMPERATURE CONVERSION");
-  put(expected, 14, 10, "(8) CAPACITIVE REACTANCE");
-  put(expected, 15, 10, "(9) CAPACITANCE OF CAPACITOR");
-  put(expected, 20, 10, "SELECT ONE OF THE ABOVE :");
+  for (const MenuLine& line : kMenuLines) put(expected, line.row, line.column, line.text);
   // The notice on row 5 is the implementer's; it starts at column 10 and ends
   // before the frame.
-  std::string notice = session.textAt(5, 10, 70);
-  EXPECT_NE(notice.find_first_not_of(' '), std::string::npos) << "no notice on row 5";
-  EXPECT_EQ(session.textAt(5, 2, 8), std::string(8, ' '));
-  put(expected, 5, 10, notice);
+  const int row = kMenuNotice.row;
+  const int column = kMenuNotice.column;
+  std::string notice = session.textAt(row, column, 80 - column);
+  EXPECT_NE(notice.find_first_not_of(' '), std::string::npos) << "no notice on row " << row;
+  EXPECT_EQ(session.textAt(row, 2, column - 2),
+            std::string(static_cast<std::size_t>(column - 2), ' '));
+  put(expected, row, column, notice);
   expectScreen(session, expected);
   expectBrightWhiteOnBlack(session);
   EXPECT_FALSE(session.cursor().visible);

@@ -17,11 +17,43 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "child_streams.h"
-#include "program_command.h"
-
 namespace keldrane::e2e {
 namespace {
+
+// The deadline of one of a session's waits, in the time that this process
+// and the program had to run. KELDRANE_E2E_TIME_SCALE, a factor of 1 or more
+// (1 when unset), stretches every span for a slow machine. A look at the
+// clock that comes more than a second after the last one means that the
+// machine, or this process, was held still (a paused virtual machine, a
+// frozen group, swapping): the program was most likely held with it, and the
+// time held is added, not counted against it.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds span)
+      : end_(last_ + std::chrono::duration_cast<std::chrono::milliseconds>(span * factor())) {}
+
+  bool passed() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ > kHeldStill) end_ += now - last_;
+    last_ = now;
+    return now >= end_;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kHeldStill{1};
+
+  static double factor() {
+    static const double value = [] {
+      const char* setting = std::getenv("KELDRANE_E2E_TIME_SCALE");
+      const double read = setting != nullptr ? std::strtod(setting, nullptr) : 1.0;
+      return read > 1.0 ? read : 1.0;
+    }();
+    return value;
+  }
+
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point end_;
+};
 
 void appendUtf8(std::string& out, char32_t c) {
   auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
@@ -61,155 +93,6 @@ int paletteIndex(VTermScreen* screen, VTerm* vterm, const VTermColor& colour, bo
   return 100;  // a colour outside the 16-colour palette
 }
 
-void redirectStandardInput(const SessionOptions& options, int inputPipe) {
-  switch (options.input) {
-    case SessionInput::terminal:
-      break;
-    case SessionInput::file:
-      openOnto(STDIN_FILENO, options.inputFile, O_RDONLY);
-      break;
-    case SessionInput::pipe:
-      dup2(inputPipe, STDIN_FILENO);
-      break;
-    case SessionInput::closed:
-      close(STDIN_FILENO);
-      break;
-  }
-}
-
-void redirectStandardOutput(const SessionOptions& options) {
-  switch (options.output) {
-    case SessionOutput::terminal:
-      break;
-    case SessionOutput::file:
-      openOnto(STDOUT_FILENO, options.outputFile, O_WRONLY | O_CREAT | O_TRUNC);
-      break;
-    case SessionOutput::closed:
-      close(STDOUT_FILENO);
-      break;
-    case SessionOutput::goneReader:
-      pipeWithGoneReaderOnto(STDOUT_FILENO);
-      break;
-  }
-}
-
-void redirectStandardStreams(const SessionOptions& options, int inputPipe) {
-  redirectStandardInput(options, inputPipe);
-  redirectStandardOutput(options);
-  if (options.standardErrorFile) {
-    openOnto(STDERR_FILENO, *options.standardErrorFile, O_WRONLY | O_CREAT | O_TRUNC);
-  }
-}
-
-// Waits for the job in its own group; a job that the terminal stops would
-// wait for the foreground forever.
-[[noreturn]] void superviseBackgroundJob(pid_t job, bool foregroundWhenStopped) {
-  setpgid(job, job);
-  int status = 0;
-  waitpid(job, &status, WUNTRACED);
-  if (WIFSTOPPED(status) && foregroundWhenStopped) {
-    ::signal(SIGTTOU, SIG_IGN);  // this process is leaving the foreground itself
-    tcsetpgrp(STDERR_FILENO, job);
-    kill(-job, SIGCONT);
-    waitpid(job, &status, 0);
-  } else if (WIFSTOPPED(status)) {
-    kill(job, SIGKILL);
-    waitpid(job, &status, 0);
-    _exit(kStoppedInBackground);
-  } else if (foregroundWhenStopped) {
-    _exit(kNeverStopped);
-  }
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-}
-
-// The job's own group made the terminal's foreground, before the program
-// runs, as a shell does for the job it starts.
-void takeTheForeground() {
-  setpgid(0, 0);
-  ::signal(SIGTTOU, SIG_IGN);  // leaving the shell's group in the background
-  tcsetpgrp(STDERR_FILENO, getpid());
-  ::signal(SIGTTOU, SIG_DFL);
-}
-
-// Waits for the job through its stops and continues, and ends as it ends.
-[[noreturn]] void superviseForegroundJob(pid_t job) {
-  setpgid(job, job);
-  int status = 0;
-  waitpid(job, &status, 0);
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-}
-
-// An interactive shell's job: the wrapper and the program in a group of
-// their own, in the foreground. Every stop of the job is answered with the
-// terminal taken back and, after a moment, given back with a continue.
-[[noreturn]] void runAsShellJob(const ProgramCommand& command) {
-  ::signal(SIGTTOU, SIG_IGN);
-  pid_t wrapper = fork();
-  if (wrapper == 0) {
-    setpgid(0, 0);
-    pid_t program = fork();
-    if (program == 0) {
-      ::signal(SIGTTOU, SIG_DFL);
-      command.exec();
-      _exit(127);
-    }
-    ::signal(SIGTTOU, SIG_DFL);
-    int status = 0;
-    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-  setpgid(wrapper, wrapper);
-  // The standard streams may be redirected; the controlling terminal is not.
-  const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  termios shellModes{};
-  tcgetattr(terminal, &shellModes);
-  tcsetpgrp(terminal, wrapper);
-  for (;;) {
-    int status = 0;
-    if (waitpid(wrapper, &status, WUNTRACED) < 0) _exit(127);
-    if (WIFSTOPPED(status)) {
-      // As a shell does, its own modes back for its prompt.
-      tcsetpgrp(terminal, getpgrp());
-      tcsetattr(terminal, TCSADRAIN, &shellModes);
-      usleep(200'000);
-      tcsetpgrp(terminal, wrapper);
-      kill(-wrapper, SIGCONT);
-      continue;
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  }
-}
-
-[[noreturn]] void startProgram(const SessionOptions& options, int inputPipe,
-                               const ProgramCommand& command) {
-  redirectStandardStreams(options, inputPipe);
-  ::signal(SIGPIPE, SIG_DFL);  // the test program may ignore it for its own writes
-  for (int number : options.ignoredSignals) ::signal(number, SIG_IGN);
-  clearenv();
-  setenv("TERM", "xterm-256color", 1);
-  setenv("PATH", "/usr/bin:/bin", 1);
-  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  for (const auto& [resource, limit] : options.limits) {
-    const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-    setrlimit(resource, &value);
-  }
-  if (options.job == SessionJob::underShell) runAsShellJob(command);
-  if (options.job == SessionJob::shellForeground) {
-    pid_t job = fork();
-    if (job > 0) superviseForegroundJob(job);
-    if (job == 0) takeTheForeground();
-  } else if (options.job != SessionJob::foreground) {
-    pid_t job = fork();
-    if (job > 0) {
-      superviseBackgroundJob(job, options.job == SessionJob::backgroundThenForeground);
-    }
-    if (job == 0) setpgid(0, 0);
-  }
-  command.exec();
-  _exit(127);
-}
-
 }  // namespace
 
 TerminalSession::TerminalSession(SessionOptions options)
@@ -242,6 +125,9 @@ TerminalSession::TerminalSession(SessionOptions options)
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
+  if (options.output == SessionOutput::pipe) {
+    throw std::invalid_argument("a terminal session has no reader of a standard output pipe");
+  }
   int inputPipe[2] = {-1, -1};
   if (options.input == SessionInput::pipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -259,7 +145,7 @@ TerminalSession::TerminalSession(SessionOptions options)
   if (child_ == 0) {
     close(master_);
     if (login_tty(terminal) != 0) _exit(127);
-    startProgram(options, inputPipe[0], command);
+    launchProgram(options, ChildPipes{.input = inputPipe[0]}, true, command);
   }
   close(terminal);
   if (inputPipe[0] >= 0) close(inputPipe[0]);
@@ -376,9 +262,15 @@ void TerminalSession::answerKittyQueries() {
 
 bool TerminalSession::waitUntil(const std::function<bool()>& condition,
                                 std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  Deadline deadline(timeout);
   while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (deadline.passed()) {
+      // Output that came while this process waited for the CPU is read before
+      // the verdict: the screen checked last may be long out of date.
+      while (pump(0ms)) {
+      }
+      return condition();
+    }
     pump(10ms);
   }
   return true;
@@ -391,8 +283,8 @@ bool TerminalSession::waitForText(int row, int column, std::string_view text,
 }
 
 void TerminalSession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
+  Deadline deadline(limit);
+  while (!deadline.passed()) {
     if (!pump(quiet)) return;
   }
 }
@@ -477,9 +369,9 @@ bool TerminalSession::running() {
 }
 
 std::optional<int> TerminalSession::waitForExit(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  Deadline deadline(timeout);
   while (running()) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (deadline.passed()) return std::nullopt;
     pump(10ms);
   }
   while (pump(20ms)) {

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "program_launch.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -34,72 +35,6 @@ struct CursorState {
   int shape = 0;  // libvterm's shape: 1 block, 2 underline, 3 bar
 };
 
-// Where the program's standard input comes from.
-enum class SessionInput {
-  terminal,  // the pseudo-terminal
-  file,      // the file named by inputFile
-  pipe,      // a pipe that the test writes with sendInput and ends with closeInput
-  closed,    // no standard input at all
-};
-
-// Where the program's standard output goes.
-enum class SessionOutput {
-  terminal,    // the pseudo-terminal
-  file,        // the file named by outputFile
-  closed,      // no standard output at all
-  goneReader,  // a pipe whose reader has gone
-};
-
-// How the shell runs the program.
-enum class SessionJob {
-  foreground,
-  // In a process group of its own beside the foreground one, as a shell starts
-  // a job with "&"; the terminal is still its controlling terminal. If the
-  // terminal stops it, it is killed and the status is kStoppedInBackground.
-  background,
-  // The same, but a job that the terminal stops is brought to the foreground
-  // and continued, as the shell's "fg" does; one that is never stopped ends
-  // with kNeverStopped.
-  backgroundThenForeground,
-  // Under a wrapper process, both a job of their own in the foreground, as an
-  // interactive shell starts a script; when the job stops, the "shell" takes
-  // the terminal back with its own modes, waits a moment and gives it back
-  // with a continue to the whole job, as "fg" does.
-  underShell,
-  // As a shell runs a job in the foreground: a process group of its own that
-  // the terminal serves, beside the shell's, so that a stop really stops it
-  // (a session leader's own group is orphaned, and the kernel discards its
-  // stops). signal() goes to the terminal's foreground group, as the
-  // terminal's own signals do.
-  shellForeground,
-};
-
-struct SessionOptions {
-  std::string program;                           // the binary to run; empty: the one just built
-  std::vector<std::string> arguments;            // after the program name
-  std::optional<std::string> standardErrorFile;  // redirect standard error into this file
-  int rows = 25;
-  int columns = 80;
-  std::map<std::string, std::string> environment;  // added to a minimal environment
-  SessionInput input = SessionInput::terminal;
-  std::string inputFile;  // with SessionInput::file
-  SessionOutput output = SessionOutput::terminal;
-  std::string outputFile;   // with SessionOutput::file
-  std::string shownBefore;  // what the terminal already shows when the program starts
-  // Answer the kitty keyboard query "CSI ? u" with "CSI ? 0 u", as a terminal
-  // of that protocol does, ahead of any reply of the emulator to later output.
-  bool answerKittyQuery = false;
-  std::vector<int> ignoredSignals;  // ignored when the program starts, as nohup or trap '' do
-  SessionJob job = SessionJob::foreground;
-  // Resource limits (RLIMIT_AS, RLIMIT_FSIZE, ...) set on the program, soft and hard.
-  std::vector<std::pair<int, long>> limits;
-  // The terminal model's default colours are black on white, as in a light terminal.
-  bool lightBackground = false;
-};
-
-inline constexpr int kStoppedInBackground = 99;
-inline constexpr int kNeverStopped = 98;
-
 // The real keldrane binary in a pseudo-terminal, its output fed to libvterm,
 // keys written to the master side.
 class TerminalSession {
@@ -119,6 +54,8 @@ class TerminalSession {
   void sendInput(std::string_view bytes);  // to the standard input pipe
   void closeInput();
   // Reads output until the condition holds or the timeout passes; true if it held.
+  // Every timeout here counts the time the program had to run, stretched by
+  // KELDRANE_E2E_TIME_SCALE (see Deadline in the .cpp).
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
   bool waitForText(int row, int column, std::string_view text,
                    std::chrono::milliseconds timeout = 5s);

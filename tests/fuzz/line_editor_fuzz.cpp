@@ -4,7 +4,7 @@
 // characters from the field's first cell on, blanks after them, the text
 // before the field untouched and the cursor at the edit position. The line
 // never passes 255 characters, and editLine ends only by returning the line, by
-// ProgramEnd after a break, or by "Input past end of file" when the keys run out.
+// BreakStop after a break, or by "Input past end of file" when the keys run out.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/program_ends.h"
 #include "console/console.h"
 #include "fuzz_support.h"
 #include "headless_host.h"
@@ -293,9 +294,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require(finished.size() <= kMaxLineLength, "the line holds at most 255 characters");
       fuzz::require(finished == source.model().line(), "editLine returns the model's line");
       source.model().checkScreen(screen, false);
-    } catch (const ProgramEnd& end) {
-      fuzz::require(source.ended() && end.status() == kNormalExitStatus,
-                    "the program ends only on a break, with status 0");
+    } catch (const BreakStop&) {
+      fuzz::require(source.ended(), "the editor stops only on a break");
+      fuzz::require(reportBreak(console) == kNormalExitStatus, "a break ends with status 0");
       source.model().checkBreakShown(screen);
       return 0;
     } catch (const RunTimeError& error) {

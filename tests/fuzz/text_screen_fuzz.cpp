@@ -88,7 +88,7 @@ void perform(TextScreen& screen, InputReader& input) {
       screen.toggleKeyLabels();
       break;
     case 15:
-      screen.suspendCopy(!screen.copySuspended());
+      screen.echoCharacter(input.byte());
       break;
     case 16:
       screen.copyText(input.text(input.byte() % kLongestText));
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t setup = input.byte();
   TextScreen screen(CursorPosition{(setup >> 1) % TextScreen::kHeight + 1, 1});
   fuzz::CountingStream stream;
-  if ((setup & 1) != 0) screen.setStream(&stream);
+  if ((setup & 1) != 0) screen.printTo(&stream);
   while (!input.atEnd()) {
     try {
       fuzz::perform(screen, input);

@@ -3,7 +3,7 @@
 # files are and with what modes, lintian (no tag at all, pedantic ones
 # included), the hardening of the extracted binary, and the binary on a
 # scripted calculation. For a package of another CPU the EMULATOR words
-# (qemu-aarch64-static -L /usr/aarch64-linux-gnu, say) run the binary.
+# (qemu-aarch64-static -L /, say) run the binary.
 #
 # Usage: check_package.sh PACKAGE.deb VERSION [EMULATOR...]
 set -euo pipefail

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package built as scripts/package builds it (the release preset, then
 # cpack), from two copies of the sources in folders of different names and
-# depths, at different times: the two packages and the two binaries must be
+# depths, at different times, under the umasks 022 and 002 (a group-writable
+# one, as many desktops set): the two packages and the two binaries must be
 # the same bytes. A difference is shown with diffoscope where it is
 # installed, else as the members that differ.
 #
@@ -14,10 +15,13 @@ scratch="$3"
 rm -rf "$scratch"
 
 packages=()
-for copy in "$scratch/one" "$scratch/a second copy/deeper"; do
+copies=("$scratch/one" "$scratch/a second copy/deeper")
+umasks=(022 002)
+for side in 0 1; do
+  copy="${copies[$side]}"
   mkdir -p "$copy"
   tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$copy" -xf -
-  (cd "$copy" && "$cmake" --preset release >/dev/null &&
+  (umask "${umasks[$side]}" && cd "$copy" && "$cmake" --preset release >/dev/null &&
      "$cmake" --build --preset release -j2 >/dev/null &&
      cd build/release && "$cpack" -G DEB >/dev/null)
   packages+=("$(ls "$copy"/build/release/keldrane_*.deb)")
@@ -43,5 +47,5 @@ if ! cmp "${packages[0]}" "${packages[1]}"; then
     diff -rq "$scratch/x0" "$scratch/x1" >&2 || true
   fi
 fi
-[[ $differ -eq 0 ]] && echo "$(basename "${packages[0]}"): the same bytes from both folders"
+[[ $differ -eq 0 ]] && echo "$(basename "${packages[0]}"): the same bytes from both folders and umasks"
 exit "$differ"

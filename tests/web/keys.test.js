@@ -2,10 +2,10 @@
 // Keys in the browser: the line editor's keys from the terminal tests' table,
 // the ends of a run and the restart, the host keys and their buttons, paste
 // and the printer copy.
-const fs = require('node:fs');
 const {test, after} = require('node:test');
 const assert = require('node:assert/strict');
-const {PageSession, closeBrowser, framedRow, cases, sleep, withSession} = require('./page_session');
+const {closeBrowser, needs, framedRow, cases, sleep, withSession} =
+    require('./page_session');
 
 after(closeBrowser);
 
@@ -40,12 +40,6 @@ async function openEnergyPrompt(s) {
   assert.ok(await s.waitUntil(async () => (await s.cursor()).column === kTypingColumn));
 }
 
-async function waitForCursorAt(s, row, column) {
-  return s.waitUntil(async () => {
-    const cursor = await s.cursor();
-    return cursor.visible && cursor.row === row && cursor.column === column;
-  });
-}
 
 async function pressSteps(s, steps) {
   // Each step alone, the screen at rest after it, so that Esc outlasts its
@@ -63,7 +57,7 @@ for (const edit of cases('editing_keys.json').cases) {
     const bellsBefore = await s.bells();
     await pressSteps(s, edit.steps);
     const column = kTypingColumn + edit.position;
-    assert.ok(await waitForCursorAt(s, kPromptRow, column),
+    assert.ok(await s.waitForCursorAt(kPromptRow, column),
               `cursor ${JSON.stringify(await s.cursor())}, expected column ${column}`);
     assert.equal(await s.textAt(kPromptRow, kTypingColumn, kFieldWidth),
                  edit.line.padEnd(kFieldWidth));
@@ -91,6 +85,8 @@ for (const breakCase of cases('editing_keys.json').breaks) {
     assert.equal(await s.rowText(kPromptRow),
                  framedRow('#' + ' '.repeat(8) + kVoltagePrompt + breakCase.line));
     assert.equal(await s.pressUntilEnd('y'), 0);
+    // The cursor is shown again where the closing wait's line end left it.
+    assert.ok(await s.waitForCursorAt(12, 1), JSON.stringify(await s.cursor()));
   }));
 }
 
@@ -116,9 +112,12 @@ for (const way of kBreaks) {
          assert.equal(await s.pressUntilEnd('y'), 0);
          assert.equal(await s.rowText(12), '#' + ' '.repeat(78) + '#', 'the key is not shown');
          assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 0.');
-         assert.equal(await s.page.evaluate(() => document.activeElement.id), 'restart');
+         assert.equal(await s.evaluate(() => document.activeElement.id), 'restart');
+         assert.ok(await s.waitForCursorAt(12, 1), JSON.stringify(await s.cursor()));
 
-         // Enter on the focused button starts a new run at the wipe and the menu.
+         // Enter on the focused button, once the notice has been seen, starts
+         // a new run at the wipe and the menu.
+         assert.ok(await s.waitForRestart());
          await s.press('Enter');
          assert.equal((await s.state()).state, 'running');
          assert.ok(await s.waitForMenu());
@@ -134,8 +133,9 @@ test('the key "0" clears the screen and ends the run with 0', () => withSession(
   assert.ok(await s.waitUntil(async () => (await s.state()).state === 'ended'));
   assert.deepEqual(await s.rows(), Array(25).fill(' '.repeat(80)));
   assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 0.');
+  assert.ok(await s.waitForCursorAt(1, 1), JSON.stringify(await s.cursor()));
   // Keys after the end reach no program.
-  await s.page.focus('.xterm-helper-textarea');
+  await s.focus('.xterm-helper-textarea');
   await s.type('4');
   await s.settle();
   assert.deepEqual(await s.rows(), Array(25).fill(' '.repeat(80)));
@@ -156,14 +156,15 @@ test('Ctrl+T and the Key labels button show and hide row 25', () => withSession(
 }));
 
 // A paste as the browser hands it to the page: the widget brackets it, so its
-// line end accepts nothing.
+// line end accepts nothing. The event's clipboard is set on the event itself,
+// since not every engine's constructor keeps the one it is given.
 async function paste(s, text) {
-  await s.page.evaluate((pasted) => {
+  await s.evaluate((pasted) => {
     const data = new DataTransfer();
     data.setData('text/plain', pasted);
-    document.querySelector('.xterm-helper-textarea')
-        .dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true,
-                                                    cancelable: true}));
+    const event = new ClipboardEvent('paste', {bubbles: true, cancelable: true});
+    Object.defineProperty(event, 'clipboardData', {value: data});
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
   }, text);
 }
 
@@ -185,9 +186,9 @@ test('a paste with a line end is one entry', () => withSession({}, async (s) => 
 for (const way of [{name: 'Ctrl+Alt+P', press: (s) => s.press('Control+Alt+p')},
                    {name: 'the Printer copy button', press: (s) => s.click('#printer-key')}]) {
   test(`${way.name} copies the finished line and what follows; the page saves it as a file`,
-       () => withSession({}, async (s) => {
+       needs('downloads'), () => withSession({}, async (s) => {
          await openEnergyPrompt(s);
-         assert.equal(await s.page.isDisabled('#printer-download'), true, 'nothing copied yet');
+         assert.equal(await s.isDisabled('#printer-download'), true, 'nothing copied yet');
          await way.press(s);
          // The request is acted on while no key is queued: let it be read alone.
          await sleep(300);
@@ -198,10 +199,9 @@ for (const way of [{name: 'Ctrl+Alt+P', press: (s) => s.press('Control+Alt+p')},
          assert.ok(await s.waitForText(12, 10, kCapacitancePrompt));
          await s.settle();
 
-         const [download] = await Promise.all([s.page.waitForEvent('download'),
-                                               s.click('#printer-download')]);
-         assert.equal(download.suggestedFilename(), 'keldrane-printer.txt');
-         const printed = fs.readFileSync(await download.path(), 'utf8');
+         const download = await s.download('#printer-download');
+         assert.equal(download.name, 'keldrane-printer.txt');
+         const printed = download.text;
          assert.equal(printed.slice(0, 4), '12\r\n', JSON.stringify(printed));
          assert.ok(printed.includes('ENTER CAPACITANCE IN uF'), JSON.stringify(printed));
        }));
@@ -224,33 +224,3 @@ test('the Pause key pauses and Ctrl+Pause breaks, where the browser passes them'
        assert.ok(await s.waitForText(11, 1, 'Hit any key to return to system'));
        assert.equal(await s.rowText(11), framedRow('Hit any key to return to system'));
      }));
-
-test('on a phone: a tap focuses the screen, and the on-screen keyboard types, erases and enters',
-     async () => {
-       const s = await PageSession.open({viewport: {width: 390, height: 844}, mobile: true});
-       try {
-         assert.ok(await s.waitForMenu());
-         // All 80 columns fit the narrow window.
-         const width = await s.page.evaluate(
-             () => document.querySelector('.xterm-screen').getBoundingClientRect().right);
-         assert.ok(width <= 390, `the screen ends at ${width} px`);
-         await s.page.evaluate(() => document.activeElement.blur());
-         await s.page.tap('#screen .xterm-screen');
-         // An on-screen keyboard's text comes as input, not as key presses.
-         await s.page.keyboard.insertText('4');
-         assert.ok(await s.waitForText(kPromptRow, 10, kVoltagePrompt));
-         await s.page.keyboard.insertText('1001');
-         await s.page.evaluate(() => {
-           const input = document.querySelector('.xterm-helper-textarea');
-           for (const inputType of ['deleteContentBackward', 'insertLineBreak']) {
-             input.dispatchEvent(new InputEvent('beforeinput', {inputType, bubbles: true,
-                                                               cancelable: true}));
-           }
-         });
-         assert.ok(await s.waitForText(12, 10, kCapacitancePrompt), await s.rowText(12));
-         assert.equal(await s.textAt(kPromptRow, kTypingColumn, 4), '100 ');
-         assert.deepEqual(s.problems, []);
-       } finally {
-         await s.close();
-       }
-     });

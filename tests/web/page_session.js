@@ -1,11 +1,13 @@
 'use strict';
-// The page in a real browser: Debian's chromium, headless, driven through
-// playwright-core. A session opens the built file from disk, presses real
-// keys and reads the rows the terminal widget puts in the page.
+// The page in a real browser, the one KELDRANE_BROWSER names: chromium (the
+// default), firefox, webkit (WebKitGTK) or wpe (WPE WebKit). A session opens
+// the built file from disk, presses real keys and reads the rows the terminal
+// widget puts in the page; each engine's adapter (engines/) does what the
+// session asks in its own way and says what it cannot do.
 const fs = require('node:fs');
 const path = require('node:path');
 const assert = require('node:assert/strict');
-const {chromium} = require('playwright-core');
+const {sleep} = require('./engines/keys');
 
 const kProjectRoot = path.resolve(__dirname, '..', '..');
 // The page under test: KELDRANE_WEB_PAGE, or what scripts/build-web writes.
@@ -16,36 +18,39 @@ function pageFile() {
 const kColumns = 80;
 const kRows = 25;
 
-// The browser named by KELDRANE_CHROMIUM, or chromium on the PATH.
-function chromiumPath() {
-  if (process.env.KELDRANE_CHROMIUM) return process.env.KELDRANE_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, 'chromium');
-    if (dir && fs.existsSync(candidate)) return candidate;
-  }
-  return '/usr/bin/chromium';
+const kEngines = {
+  chromium: () => new (require('./engines/chromium').ChromiumEngine)(),
+  firefox: () => new (require('./engines/firefox').FirefoxEngine)(),
+  webkit: () => new (require('./engines/webdriver').WebDriverEngine)('webkit'),
+  wpe: () => new (require('./engines/webdriver').WebDriverEngine)('wpe'),
+};
+const kEngineName = process.env.KELDRANE_BROWSER || 'chromium';
+if (!kEngines[kEngineName]) {
+  throw new Error(
+      `KELDRANE_BROWSER=${kEngineName}: not one of ${Object.keys(kEngines).join(', ')}`);
 }
+const engine = kEngines[kEngineName]();
 
-let browserStarted = null;
+let engineStarted = null;
 function browser() {
-  if (!browserStarted) {
-    // The sandbox needs user namespaces, which a root CI run does not have.
-    browserStarted = chromium.launch({
-      executablePath: chromiumPath(),
-      headless: true,
-      args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-    });
-  }
-  return browserStarted;
+  if (!engineStarted) engineStarted = engine.start().then(() => engine);
+  return engineStarted;
 }
 
 async function closeBrowser() {
-  if (browserStarted) await (await browserStarted).close();
-  browserStarted = null;
+  if (engineStarted) await (await engineStarted).stop();
+  engineStarted = null;
 }
 
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+// The options of a test that needs what some engine cannot do: there it is
+// skipped, with the reason. The capabilities: initScript (a script before
+// the page's own), phone (a touch screen 390 px wide), resize (the window
+// after the start), cdp (Chromium's DevTools protocol), downloads,
+// insertText (text typed without key presses), scriptsOff.
+function needs(...capabilities) {
+  const missing = capabilities.filter((name) => engine.cannot[name]);
+  if (missing.length === 0) return {};
+  return {skip: `${engine.name}: ${missing.map((name) => engine.cannot[name]).join('; ')}`};
 }
 
 // The widget's rows as text, 80 characters each, and where its cursor is: the
@@ -103,36 +108,64 @@ function recordWidgetWrites() {
   });
 }
 
+// URLs that name what the page holds itself, which never leave it: some
+// engines report them as requests.
+function leavesThePage(url) {
+  return !/^(data|blob):/.test(url);
+}
+
 class PageSession {
   // Opens the page, with a query string ("NO87=..."), at a window size, as a
-  // phone (touch, mobile viewport) or not; a
-  // script to run before the page's own, or another file, for benchmarks.
+  // phone (touch, mobile viewport) or not, with scripts on or off; scripts
+  // to run before the page's own, or another file, for benchmarks.
   static async open({query = '', viewport = {width: 1280, height: 720}, mobile = false, init,
-                     file} = {}) {
+                     file, scripts = true} = {}) {
     const session = new PageSession();
-    session.context = await (await browser()).newContext(
-        {viewport, acceptDownloads: true, isMobile: mobile, hasTouch: mobile});
-    session.page = await session.context.newPage();
-    session.requests = [];
-    session.problems = [];
-    session.page.on('request', (request) => {
-      if (request.url() !== session.url) session.requests.push(request.url());
+    session.engine = await browser();
+    session.view = await session.engine.openPage({
+      viewport, mobile, scripts,
+      // The record of the widget's input where the engine can have it.
+      init: init ? [recordWidgetWrites, init] :
+                   engine.cannot.initScript ? [] : [recordWidgetWrites],
     });
-    session.page.on('console', (message) => {
-      if (message.type() === 'error' || message.type() === 'warning') {
-        session.problems.push(`${message.type()}: ${message.text()}`);
-      }
-    });
-    session.page.on('pageerror', (error) => session.problems.push(`page error: ${error.message}`));
-    await session.page.addInitScript(recordWidgetWrites);
-    if (init) await session.page.addInitScript(init);
     session.url = 'file://' + (file || pageFile()) + (query ? '?' + query : '');
-    await session.page.goto(session.url);
+    await session.view.goto(session.url);
     return session;
   }
 
+  // What the page asked for beyond itself, and its console's errors and
+  // warnings, as far as the engine lets them be seen.
+  async requests() {
+    if (this.view.observe) await this.view.observe();
+    return this.view.requests.filter((url) => url !== this.url && leavesThePage(url));
+  }
+  async problems() {
+    if (this.view.observe) await this.view.observe();
+    return this.view.problems;
+  }
+
+  evaluate(fn, arg) { return this.view.evaluate(fn, arg); }
+  async focus(selector) {
+    await this.evaluate((wanted) => document.querySelector(wanted).focus(), selector);
+  }
+  async isDisabled(selector) {
+    return this.evaluate((wanted) => document.querySelector(wanted).disabled, selector);
+  }
+  async waitForSelector(selector) {
+    return this.waitUntil(() => this.evaluate((wanted) => !!document.querySelector(wanted),
+                                              selector));
+  }
+  setViewport(size) { return this.view.setViewport(size); }
+  tap(selector) { return this.view.tap(selector); }
+  // Text as an on-screen keyboard commits it: input events, no key presses.
+  insertText(text) { return this.view.insertText(text); }
+  // Clicks what saves a file; its name and text.
+  download(selector) { return this.view.download(selector); }
+  // A DevTools protocol session on the page, in Chromium.
+  cdp() { return this.view.cdp(); }
+
   async screen() {
-    const screen = await this.page.evaluate(readScreen);
+    const screen = await this.evaluate(readScreen);
     screen.rows = screen.rows.map((row) => row.padEnd(kColumns));
     while (screen.rows.length < kRows) screen.rows.push(' '.repeat(kColumns));
     return screen;
@@ -143,7 +176,7 @@ class PageSession {
     return (await this.rowText(row)).substr(column - 1, length);
   }
   async cursor() { return (await this.screen()).cursor; }
-  async colours() { return this.page.evaluate(readColours); }
+  async colours() { return this.evaluate(readColours); }
 
   // Waits until the check holds, at most the timeout; whether it did.
   async waitUntil(check, timeout = 10000) {
@@ -179,13 +212,15 @@ class PageSession {
     return shown;
   }
 
-  async press(key) { await this.page.keyboard.press(key); }
-  async type(text) { await this.page.keyboard.type(text); }
-  async click(selector) { await this.page.click(selector); }
+  // A key or a chord, by the names of the DOM's KeyboardEvent.key joined
+  // with "+" ("Control+Alt+s", "ArrowLeft"); text one key at a time.
+  async press(key) { await this.view.press(key); }
+  async type(text) { await this.view.type(text); }
+  async click(selector) { await this.view.click(selector); }
 
   // The page after a run: "running" or "ended", and the exit status shown.
   async state() {
-    return this.page.evaluate(() => ({
+    return this.evaluate(() => ({
       state: document.body.dataset.state,
       exitStatus: document.body.dataset.exitStatus,
       notice: document.getElementById('ended').hidden ?
@@ -203,16 +238,32 @@ class PageSession {
     }
     return undefined;
   }
+  // Waits until "Start again" takes a press: a moment after the end notice
+  // shows; whether it does.
+  async waitForRestart() {
+    return this.waitUntil(() => this.evaluate(() => {
+      const restart = document.getElementById('restart');
+      return document.body.dataset.state === 'ended' && !restart.hidden &&
+             restart.getAttribute('aria-disabled') !== 'true';
+    }));
+  }
+  // Waits until the cursor shows at (row, column); whether it does.
+  async waitForCursorAt(row, column) {
+    return this.waitUntil(async () => {
+      const cursor = await this.cursor();
+      return cursor.visible && cursor.row === row && cursor.column === column;
+    });
+  }
   // Everything the widget was given so far, joined.
   async widgetInput() {
-    return (await this.page.evaluate(() => window.widgetWrites)).join('');
+    return (await this.evaluate(() => window.widgetWrites)).join('');
   }
   async bells() {
-    return this.page.evaluate(() => Number(document.getElementById('screen').dataset.bells || 0));
+    return this.evaluate(() => Number(document.getElementById('screen').dataset.bells || 0));
   }
 
   async close() {
-    await this.context.close();
+    await this.view.close();
   }
 }
 
@@ -249,11 +300,12 @@ async function withSession(options, body) {
   const session = await PageSession.open(options);
   try {
     await body(session);
-    assert.deepEqual(session.requests, [], 'requests that left the page');
-    assert.deepEqual(session.problems, [], 'console errors and warnings');
+    assert.deepEqual(await session.requests(), [], 'requests that left the page');
+    assert.deepEqual(await session.problems(), [], 'console errors and warnings');
   } finally {
     await session.close();
   }
 }
 
-module.exports = {PageSession, closeBrowser, framedScreen, framedRow, put, cases, sleep, pageFile, withSession};
+module.exports = {PageSession, closeBrowser, needs, framedScreen, framedRow, put, cases, sleep,
+                  pageFile, withSession};

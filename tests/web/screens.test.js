@@ -3,7 +3,7 @@
 // as the terminal's end-to-end tests.
 const {test, after} = require('node:test');
 const assert = require('node:assert/strict');
-const {PageSession, closeBrowser, framedScreen, framedRow, put, cases, withSession} =
+const {closeBrowser, needs, framedScreen, framedRow, put, cases, withSession} =
     require('./page_session');
 
 after(closeBrowser);
@@ -22,25 +22,19 @@ async function assertBrightWhiteOnBlack(session) {
   }
 }
 
+const menu = cases('menu.json');
+
 function menuImage(notice) {
   const image = framedScreen();
-  put(image, 3, 10, 'KELDRANE');
-  put(image, 5, 10, notice);
-  put(image, 7, 10, '(0) QUIT');
-  put(image, 9, 10, 'TO FIND...');
-  put(image, 11, 10, '(4) ENERGY STORED IN CAPACITOR');
-  put(image, 12, 10, '(5) AREA OF CAPACITOR PLATES');
-  put(image, 13, 10, '(7) TEMPERATURE CONVERSION');
-  put(image, 14, 10, '(8) CAPACITIVE REACTANCE');
-  put(image, 15, 10, '(9) CAPACITANCE OF CAPACITOR');
-  put(image, 20, 10, 'SELECT ONE OF THE ABOVE :');
+  for (const line of menu.lines) put(image, line.row, line.column, line.text);
+  put(image, menu.notice.row, menu.notice.column, notice);
   return image;
 }
 
 async function assertMenu(session) {
   const rows = await session.rows();
   // The notice on row 5 is the implementer's: from column 10 to before the frame.
-  const notice = rows[4].substr(9, 70);
+  const notice = rows[menu.notice.row - 1].substr(menu.notice.column - 1, 80 - menu.notice.column);
   assert.notEqual(notice.trim(), '', 'no notice on row 5');
   assert.deepEqual(rows, menuImage(notice));
   assert.equal((await session.cursor()).visible, false, 'no cursor at the menu');
@@ -66,7 +60,7 @@ function screenWithEntries(screen) {
 test('the menu is shown in full, focused, with no key pressed', () => withSession({}, async (s) => {
   assert.ok(await s.waitForMenu(), (await s.rows()).join('\n'));
   await assertMenu(s);
-  assert.equal(await s.page.evaluate(() => document.activeElement.className),
+  assert.equal(await s.evaluate(() => document.activeElement.className),
                'xterm-helper-textarea', 'the widget has the focus');
 }));
 
@@ -127,7 +121,10 @@ for (const fault of faults) {
          assert.equal(await s.pressUntilEnd('x'), 255);
          assert.deepEqual(await s.rows(), image, 'the key is not shown');
          assert.equal((await s.state()).notice, 'KELDRANE ended with exit status 255.');
+         // The cursor is shown again on the row below the closing wait.
+         assert.ok(await s.waitForCursorAt(waitRow + 1, 1), JSON.stringify(await s.cursor()));
          // A run after an error starts from the wipe and the menu again.
+         assert.ok(await s.waitForRestart());
          await s.click('#restart');
          assert.ok(await s.waitForMenu());
          await assertMenu(s);
@@ -160,7 +157,7 @@ for (const refusal of refusals) {
 }
 
 test('NO87 from the query string is written before the first paint, its bytes as glyphs',
-     () => withSession({query: 'NO87=' + encodeURIComponent('  no coprocessor \u00e9')},
+     needs('initScript'), () => withSession({query: 'NO87=' + encodeURIComponent('  no coprocessor \u00e9')},
                        async (s) => {
        assert.ok(await s.waitForMenu());
        const input = await s.widgetInput();
@@ -170,7 +167,7 @@ test('NO87 from the query string is written before the first paint, its bytes as
        assert.ok(input.indexOf(line) < input.indexOf('\x1b[H'), 'the echo comes before the screen');
      }));
 
-test('a blank NO87 writes nothing', () => withSession({query: 'NO87=%20%09'}, async (s) => {
+test('a blank NO87 writes nothing', needs('initScript'), () => withSession({query: 'NO87=%20%09'}, async (s) => {
   assert.ok(await s.waitForMenu());
   const input = await s.widgetInput();
   assert.ok(input.startsWith('\x1b[?2004h\x1b[?2026h'), JSON.stringify(input.slice(0, 40)));
@@ -189,15 +186,15 @@ function layout() {
 }
 
 test('the font follows the window, the cells stay 80 x 25, and no scrollbar shows',
-     () => withSession({viewport: {width: 1280, height: 720}}, async (s) => {
+     needs('resize'), () => withSession({viewport: {width: 1280, height: 720}}, async (s) => {
        assert.ok(await s.waitForMenu());
-       const wide = await s.page.evaluate(layout);
+       const wide = await s.evaluate(layout);
        assert.deepEqual([wide.bars, wide.rows, wide.scrolls], [0, 25, false]);
        assert.ok(wide.bottom <= 720 && wide.right <= 1280, JSON.stringify(wide));
 
-       await s.page.setViewportSize({width: 640, height: 400});
-       assert.ok(await s.waitUntil(async () => (await s.page.evaluate(layout)).right <= 640));
-       const narrow = await s.page.evaluate(layout);
+       await s.setViewport({width: 640, height: 400});
+       assert.ok(await s.waitUntil(async () => (await s.evaluate(layout)).right <= 640));
+       const narrow = await s.evaluate(layout);
        assert.deepEqual([narrow.bars, narrow.rows, narrow.scrolls], [0, 25, false]);
        assert.ok(narrow.bottom <= 400, JSON.stringify(narrow));
        // The font grew back to use the space: more than half of the width.
@@ -207,8 +204,34 @@ test('the font follows the window, the cells stay 80 x 25, and no scrollbar show
 
 test('keys typed while the page loads are kept for the program', () => withSession({}, async (s) => {
   // At once, before the wipe has begun: the menu's choice and the entries.
-  await s.page.waitForSelector('.xterm-helper-textarea');
+  assert.ok(await s.waitForSelector('.xterm-helper-textarea'));
   await s.type('41000\r1\r');
   assert.ok(await s.waitForText(14, 10, 'ENERGY STORED IN CAPACITOR =  .5  JOULES'),
             (await s.rows()).join('\n'));
 }));
+
+// Desktop windows: the cells take at least 90 % of the window's width or of
+// its height, whichever binds, with the controls below them.
+const kDesktopWindows = [
+  {width: 1280, height: 720},
+  {width: 1920, height: 1080},
+  {width: 1024, height: 768},
+  {width: 800, height: 600},
+];
+
+for (const [index, size] of kDesktopWindows.entries()) {
+  test(`on a ${size.width} x ${size.height} window the cells fill 90 % of its width or height`,
+       index === 0 ? {} : needs('resize'), () => withSession({viewport: size}, async (s) => {
+         assert.ok(await s.waitForMenu());
+         const seen = await s.evaluate(() => {
+           const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
+           return {width: cells.width, height: cells.height, right: cells.right,
+                   bottom: cells.bottom, windowWidth: window.innerWidth,
+                   windowHeight: window.innerHeight};
+         });
+         const filled = Math.max(seen.width / seen.windowWidth, seen.height / seen.windowHeight);
+         assert.ok(filled >= 0.9, `${Math.round(filled * 100)} %: ${JSON.stringify(seen)}`);
+         assert.ok(seen.right <= seen.windowWidth && seen.bottom <= seen.windowHeight,
+                   JSON.stringify(seen));
+       }));
+}

@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "console/console.h"
 #include "headless_host.h"
+#include "menu_table.h"
 #include "runtime/program_end.h"
 
 namespace keldrane {
@@ -40,16 +41,11 @@ TEST(MainMenu, DrawsTheMenuInsideTheFrameRowByRow) {
   const std::string hashes(80, '#');
   std::vector<std::string> expected(25, framed(1, "#"));
   expected[0] = hashes;
-  expected[2] = framed(10, "KELDRANE");
-  expected[4] = framed(10, "CALCULATIONS FOR HIGH-VOLTAGE WORK");
-  expected[6] = framed(10, "(0) QUIT");
-  expected[8] = framed(10, "TO FIND...");
-  expected[10] = framed(10, "(4) ENERGY STORED IN CAPACITOR");
-  expected[11] = framed(10, "(5) AREA OF CAPACITOR PLATES");
-  expected[12] = framed(10, "(7) TEMPERATURE CONVERSION");
-  expected[13] = framed(10, "(8) CAPACITIVE REACTANCE");
-  expected[14] = framed(10, "(9) CAPACITANCE OF CAPACITOR");
-  expected[19] = framed(10, "SELECT ONE OF THE ABOVE :");
+  for (const MenuLine& line : kMenuLines) {
+    expected[static_cast<std::size_t>(line.row - 1)] = framed(line.column, line.text);
+  }
+  expected[static_cast<std::size_t>(kMenuNotice.row - 1)] =
+      framed(kMenuNotice.column, kMenuNotice.text);
   expected[22] = hashes;
   expected[23] = std::string(80, ' ');
   expected[24] = std::string(80, ' ');
@@ -116,7 +112,7 @@ class WipeWatcher : public ScreenListener {
 TEST(WipeScreen, FillsFromTheOutsideInThenEmptiesAndNeverTouchesRows24And25) {
   Headless headless;
   WipeWatcher watcher(headless.screen);
-  headless.screen.setListener(&watcher);
+  headless.screen.setDisplay(&watcher);
   wipeScreen(headless.console);
   const std::vector<std::string>& frames = watcher.frames();
   // After pair k of the first pass, rows 1 to k and 24 - k to 23 hold stars;

@@ -100,6 +100,12 @@ const EndCase kEnds[] = {
      11,
      "Hit any key to return to system",
      {12, 1}},
+    {"ABreakWritesBreakRightAfterTheTypedText",
+     typed("412", {KeyPress{0, 75}, kCtrlC, KeyPress{'x', 45}}),
+     0,
+     10,
+     "#        ENTER PEAK CAPACITOR VOLTAGE :? 12*Break*",
+     {12, 1}},
     {"ARunTimeErrorIsReported",
      typed("41E+20", {kEnter, KeyPress{'1', 2}, kEnter, KeyPress{'x', 45}}),
      255,
@@ -129,6 +135,25 @@ TEST(Run, AFailureOfTheOutputEscapesAfterTheHandBack) {
   host.script.addText("4");
   EXPECT_THROW(runProgram(host), std::runtime_error);
   EXPECT_EQ(host.handBacks, 1);
+}
+
+// With standard output redirected the line goes to it once, as it ended, and
+// "*Break*" right after it; there is no closing wait.
+TEST(Run, ABreakWithRedirectedOutputFollowsTheLineCopiedOnce) {
+  struct CapturedStream final : TextStream {
+    void put(std::uint8_t code) override { bytes.push_back(static_cast<char>(code)); }
+    void flush() override {}
+    std::string bytes;
+  } stream;
+  HeadlessHost host(ConsoleFlags{true, false});
+  host.stream = &stream;
+  for (KeyPress key : typed("41X", {KeyPress{8, 14}, KeyPress{'2', 3}, kCtrlC})) {
+    host.script.add(key);
+  }
+  EXPECT_EQ(runProgram(host), 0);
+  const std::string ending = "ENTER PEAK CAPACITOR VOLTAGE :? 12*Break*";
+  ASSERT_GE(stream.bytes.size(), ending.size());
+  EXPECT_EQ(stream.bytes.substr(stream.bytes.size() - ending.size()), ending);
 }
 
 // The key label line that Ctrl+T switched on is off before the host hands back.

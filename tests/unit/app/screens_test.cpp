@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/calculator_screen.h"
@@ -48,7 +49,7 @@ class ScreenRun {
 
   Text row(int number) const { return screen_.rowText(number); }
   CursorPosition cursor() const { return screen_.cursorPosition(); }
-  bool allKeysUsed() { return keyboard_.atEnd(); }
+  bool allKeysUsed() { return std::holds_alternative<InputEnded>(keyboard_.take()); }
   KeyText nextKey() { return keyboard_.pollKey(); }
 
  private:
@@ -339,7 +340,7 @@ TEST(WaitForAnyKey, BlocksOnTheKeyboardBetweenEmptyPolls) {
   EXPECT_TRUE(source.delivered);
   EXPECT_EQ(source.waits, 3);
   EXPECT_LE(source.collects, 8);  // a busy loop would have polled a thousand times
-  EXPECT_FALSE(keyboard.keyWaiting());
+  EXPECT_FALSE(std::holds_alternative<KeyPress>(keyboard.take()));
 }
 
 // Temperature conversion.

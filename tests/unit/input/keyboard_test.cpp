@@ -35,9 +35,11 @@ class FedKeySource : public StagingKeySource {
     arrivals_ = Arrivals{};
     return arrived;
   }
-  void waitForInput(std::chrono::milliseconds) override {}
+  void waitForInput(std::chrono::milliseconds) override { ++waits; }
   bool atEnd() const override { return ended_ && arrivals_.keys.empty(); }
   bool isByteStream() const override { return byteStream_; }
+
+  int waits = 0;
 
  private:
   Arrivals arrivals_;
@@ -163,7 +165,7 @@ TEST(ByteStreamTest, APollAtTheEndOfTheInputEndsTheProgramNormally) {
 // What the next event is, without waiting.
 template <class Event>
 bool nextIs(Keyboard& keyboard) {
-  return std::holds_alternative<Event>(keyboard.next(std::chrono::milliseconds{0}));
+  return std::holds_alternative<Event>(keyboard.take());
 }
 
 TEST(PendingRequestTest, EachRequestIsASingleMark) {
@@ -190,7 +192,7 @@ TEST(KeyboardEventTest, KeysComeBeforeTheEndAndTheEndBeforeTheRequests) {
   source.requestPause();
   source.requestPrinterCopy();
   source.typeText("a");
-  KeyboardEvent first = keyboard.next();
+  KeyboardEvent first = keyboard.take();
   ASSERT_TRUE(std::holds_alternative<KeyPress>(first));
   EXPECT_EQ(std::get<KeyPress>(first).character, 'a');
   EXPECT_TRUE(nextIs<PrinterCopyRequested>(keyboard));
@@ -213,6 +215,27 @@ TEST(DiscardTypeAheadTest, DropsTheKeysTypedSoFarOnly) {
   EXPECT_EQ(keyboard.pollKey(), "d");
 }
 
+TEST(WaitForInputTest, WaitsOnTheSourceOnlyWhileNoKeyIsQueuedAndMoreMayCome) {
+  FedKeySource source;
+  Keyboard keyboard(source);
+  EXPECT_EQ(keyboard.pollKey(), "");
+  keyboard.waitForInput();
+  EXPECT_EQ(source.waits, 1);
+  source.typeText("ab");
+  EXPECT_EQ(keyboard.pollKey(), "a");
+  keyboard.waitForInput();
+  EXPECT_EQ(source.waits, 1) << "a key waits";
+  EXPECT_EQ(keyboard.pollKey(), "b");
+  source.requestPause();
+  EXPECT_TRUE(nextIs<PauseRequested>(keyboard));
+  keyboard.waitForInput();
+  EXPECT_EQ(source.waits, 2);
+  source.end();
+  EXPECT_TRUE(nextIs<InputEnded>(keyboard));
+  keyboard.waitForInput();
+  EXPECT_EQ(source.waits, 2) << "no key will come";
+}
+
 // A source with no end that hands over as many keys as a source may at a
 // time, numbered so that a lost or reordered key shows.
 class EndlessKeySource : public StagingKeySource {
@@ -224,9 +247,12 @@ class EndlessKeySource : public StagingKeySource {
     }
     return arrivals;
   }
-  void waitForInput(std::chrono::milliseconds) override {}
+  void waitForInput(std::chrono::milliseconds) override { ++waits; }
   bool atEnd() const override { return false; }
   bool isByteStream() const override { return true; }
+  std::size_t handedOver() const { return next_; }
+
+  int waits = 0;
 
  private:
   std::size_t next_ = 0;
@@ -236,21 +262,24 @@ TEST(ReadAhead, TheQueueStaysWithinItsBoundAndLosesNoKey) {
   EndlessKeySource source;
   Keyboard keyboard(source);
   std::size_t largest = 0;
-  for (std::size_t expected = 0; expected < 10 * Keyboard::kQueueBound; ++expected) {
-    // Each way of looking at the queue gathers first.
-    if (expected % 3 == 0) {
-      ASSERT_TRUE(keyboard.keyWaiting());
+  for (std::size_t taken = 0; taken < 10 * Keyboard::kQueueBound; ++taken) {
+    // Each read gathers first: polls, takes and waits, mixed, keep the order.
+    KeyText key;
+    if (taken % 3 == 0) {
+      const KeyboardEvent event = keyboard.take();
+      ASSERT_TRUE(std::holds_alternative<KeyPress>(event)) << "key " << taken;
+      key = Text(1, static_cast<char>(std::get<KeyPress>(event).character));
+    } else {
+      key = keyboard.pollKey();
     }
-    if (expected % 5 == 0) {
-      ASSERT_FALSE(keyboard.atEnd());
-    }
-    largest = std::max(largest, keyboard.queuedKeys());
-    KeyText key = keyboard.pollKey();
-    ASSERT_EQ(key, KeyText(1, static_cast<char>(expected % 256))) << "key " << expected;
-    largest = std::max(largest, keyboard.queuedKeys());
+    if (taken % 5 == 0) keyboard.waitForInput();  // returns at once: keys wait
+    ASSERT_EQ(key, KeyText(1, static_cast<char>(taken % 256))) << "key " << taken;
+    // What the source handed over and was not taken yet waits in the queue.
+    largest = std::max(largest, source.handedOver() - (taken + 1));
   }
   EXPECT_LE(largest, Keyboard::kQueueBound);
   EXPECT_GE(largest, KeySource::kLargestArrival) << "the queue was never filled";
+  EXPECT_EQ(source.waits, 0) << "a wait with keys queued returns at once";
 }
 
 }  // namespace

@@ -30,16 +30,21 @@ constexpr KeyPress kCtrlBreak{0, 0};
 constexpr KeyPress kCtrlT{20, 0x14};
 constexpr KeyPress kEsc{27, 0x01};
 
-// What the screen reports besides its cells.
+// What the screen reports to its display besides its cells.
 class RecordingDisplay : public ScreenListener {
  public:
   void screenChanged() override { changes += 1; }
   void bell() override { bells += 1; }
-  void characterWritten(std::uint8_t code) override { copied.push_back(static_cast<char>(code)); }
-  void lineEnded() override { copied += "\r\n"; }
   int changes = 0;
   int bells = 0;
-  std::string copied;
+};
+
+// Redirected standard output.
+class RecordingStream : public TextStream {
+ public:
+  void put(std::uint8_t code) override { bytes.push_back(static_cast<char>(code)); }
+  void flush() override {}
+  std::string bytes;
 };
 
 // Keys that arrive in stages: each wait for input lets the next stage come,
@@ -499,7 +504,7 @@ TEST(EditLineTest, TypeAheadBeforeTheFirstWaitIsShownInOnePaint) {
 
 // ---------------------------------------------------------------- break and end of input
 
-TEST(EditLineTest, CtrlCEndsTheProgramWithBreakAfterTheText) {
+TEST(EditLineTest, CtrlCStopsWithTheCursorAfterTheText) {
   for (KeyPress breakKey : {kCtrlC, kCtrlBreak}) {
     Scripted s;
     s.type("12");
@@ -507,35 +512,23 @@ TEST(EditLineTest, CtrlCEndsTheProgramWithBreakAfterTheText) {
     s.press(breakKey);
     s.press(KeyPress{'x', 0});
     s.screen.moveCursor(10, 10);
-    try {
-      promptForSingle(s.console, "N :");
-      FAIL() << "no end of the program";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status(), kNormalExitStatus);
-    }
-    EXPECT_EQ(s.cells(10, 10, 15), "N :? 12*Break* ");
-    EXPECT_EQ(s.cells(11, 1, 31), "Hit any key to return to system");
+    EXPECT_THROW(promptForSingle(s.console, "N :"), BreakStop);
+    // "*Break*" goes at the cursor: right after the text, which stays intact.
+    EXPECT_EQ(s.cells(10, 10, 8), "N :? 12 ");
+    EXPECT_EQ(s.screen.cursorPosition(), (CursorPosition{10, 17}));
   }
 }
 
-// Redirected standard output.
-class RecordingStream : public TextStream {
- public:
-  void put(std::uint8_t code) override { bytes.push_back(static_cast<char>(code)); }
-  void flush() override {}
-  std::string bytes;
-};
-
-TEST(EditLineTest, RedirectedOutputGetsTheLineOnceThenBreak) {
+TEST(EditLineTest, RedirectedOutputGetsTheLineOnceAtTheBreak) {
   Scripted s;
   RecordingStream stream;
-  s.screen.setStream(&stream);
+  s.screen.printTo(&stream);
   s.type("1X");
   s.press(kBackspace);
   s.type("2");
   s.press(kCtrlC);
-  EXPECT_THROW(promptForSingle(s.console, "N :"), ProgramEnd);
-  EXPECT_EQ(stream.bytes.substr(0, 14), "N :? 12*Break*");
+  EXPECT_THROW(promptForSingle(s.console, "N :"), BreakStop);
+  EXPECT_EQ(stream.bytes, "N :? 12");
 }
 
 TEST(EditLineTest, ByteStreamKeys) {
@@ -560,7 +553,11 @@ TEST(EditLineTest, EndOfByteStreamIsInputPastEndOfFile) {
   }
   EXPECT_EQ(h.cells(10, 10, 2), "12");
   EXPECT_EQ(h.screen.cursorPosition(), (CursorPosition{10, 12}));
-  EXPECT_FALSE(h.screen.copySuspended());
+  // The report that follows reaches the copies.
+  RecordingStream stream;
+  h.screen.printTo(&stream);
+  h.screen.writeText("Input past end of file");
+  EXPECT_EQ(stream.bytes, "Input past end of file");
 }
 
 // ---------------------------------------------------------------- pause and printer copy
@@ -593,7 +590,7 @@ TEST(EditLineTest, APauseRequestWaitsWhileKeysAreQueued) {
   Headless h(source);
   h.screen.moveCursor(10, 10);
   EXPECT_EQ(editLine(h.console), "12");
-  EXPECT_TRUE(std::holds_alternative<PauseRequested>(h.keyboard.next()));
+  EXPECT_TRUE(std::holds_alternative<PauseRequested>(h.keyboard.take()));
 }
 
 // Records what reaches the printer, and how often it was opened.
@@ -629,9 +626,19 @@ TEST(PrinterCopyTest, TheFinishedLineIsCopiedOnceAndTheEchoNever) {
   h.screen.printLine("DONE");
   EXPECT_TRUE(h.console.printerCopy().isOn());
   EXPECT_EQ(log.bytes, "12\r\nDONE\r\n");
-  // The display (redirected output) gets the prompt, the line once, the line ends.
-  EXPECT_EQ(h.display.copied, "N :? 12\r\nDONE\r\n");
   EXPECT_EQ(h.cells(10, 10, 7), "N :? 12");
+}
+
+TEST(PrinterCopyTest, RedirectedOutputGetsThePromptTheLineOnceAndTheLineEnds) {
+  StagedKeySource source({Arrivals{}, keysOf("1X", {kBackspace}), keysOf("2", {kEnter})});
+  Headless h(source);
+  RecordingStream stream;
+  h.screen.printTo(&stream);
+  h.screen.moveCursor(10, 10);
+  EXPECT_EQ(promptForSingle(h.console, "N :"), 12.0f);
+  h.screen.printLine("DONE");
+  EXPECT_EQ(stream.bytes, "N :? 12\r\nDONE\r\n");
+  EXPECT_EQ(h.cells(10, 10, 3), "12 ") << "the echo stays on the screen";
 }
 
 TEST(PrinterCopyTest, SwitchedOffByASecondRequest) {
@@ -653,7 +660,7 @@ TEST(PrinterCopyTest, OpensThePrinterOnlyWhenSomethingIsPrinted) {
   PrinterLog log;
   PrinterCopy copy(recordingOpener(log));
   TextScreen screen;
-  screen.setListener(&copy);
+  screen.setCopyTap(&copy);
   copy.toggle();
   copy.toggle();
   EXPECT_EQ(log.opened, 0);
@@ -674,15 +681,14 @@ TEST(PrinterCopyTest, APrinterThatCannotBeOpenedDropsTheCopy) {
     attempts += 1;
     return std::unique_ptr<PrinterDevice>{};
   });
-  RecordingDisplay display;
-  copy.setDownstream(&display);
   TextScreen screen;
-  screen.setListener(&copy);
+  screen.setCopyTap(&copy);
   copy.toggle();
   screen.printLine("AB");
   screen.printLine("CD");
   EXPECT_EQ(attempts, 1);  // one attempt while the copy is on
-  EXPECT_EQ(display.copied, "AB\r\nCD\r\n");
+  EXPECT_EQ(screen.rowText(1).substr(0, 3), "AB ");
+  EXPECT_EQ(screen.rowText(2).substr(0, 3), "CD ");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ int typeAndTake(Pipe& pipe, Keyboard& keyboard, const std::string& round, int ro
   int keys = 0;
   for (int i = 0; i < rounds; ++i) {
     pipe.type(round);
-    while (std::holds_alternative<KeyPress>(keyboard.next(std::chrono::milliseconds{0}))) {
+    while (std::holds_alternative<KeyPress>(keyboard.take())) {
       ++keys;
     }
   }

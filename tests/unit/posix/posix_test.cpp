@@ -1,5 +1,5 @@
-// The system-call seam: interrupted calls are made again, and a terminal whose
-// modes cannot be put back at the hand-back says so on standard error.
+// The system-call seam: interrupted calls are made again, and a failure
+// carries its error.
 #include "posix/posix.h"
 
 #include <fcntl.h>
@@ -14,9 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include "terminal/terminal.h"
-#include "test_emulator.h"
 
 namespace keldrane {
 namespace {
@@ -52,12 +49,6 @@ class Interrupter {
 };
 
 TEST(Posix, InterruptedCallsAreMadeAgain) {
-  // The emulator of the aarch64 lane runs the guest's calls and signals
-  // itself: under a stream of timer signals the emulated process never gets
-  // back to the call, so the retry cannot be seen there.
-  if (testEmulator() != nullptr) {
-    GTEST_SKIP() << "under " << testEmulator() << " a stream of timer signals starves the call";
-  }
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   interruptions = 0;
@@ -97,64 +88,6 @@ TEST(Posix, AFailureCarriesItsErrorNumber) {
   EXPECT_FALSE(got.ok());
   EXPECT_TRUE(got.failedWith(EBADF));
   EXPECT_EQ(got.value, -1);
-}
-
-// What the code writes to standard error while it lives.
-class StandardErrorCapture {
- public:
-  StandardErrorCapture() {
-    EXPECT_EQ(::pipe(ends_), 0);
-    saved_ = ::dup(STDERR_FILENO);
-    ::dup2(ends_[1], STDERR_FILENO);
-  }
-  ~StandardErrorCapture() { restore(); }
-  StandardErrorCapture(const StandardErrorCapture&) = delete;
-  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-  std::string taken() {
-    restore();
-    std::string text;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(ends_[0], buffer, sizeof buffer)) > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    ::close(ends_[1]);
-    saved_ = -1;
-  }
-
-  int ends_[2] = {-1, -1};
-  int saved_ = -1;
-};
-
-TEST(Posix, AHandBackWhoseModesDoNotTakeIsReported) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  std::string reported;
-  {
-    Terminal screenTerminal(terminal, terminal);
-    screenTerminal.takeOver();
-    ASSERT_TRUE(screenTerminal.isTakenOver());
-    ::close(master);  // the terminal goes away: its modes can no longer be set
-    StandardErrorCapture standardError;
-    screenTerminal.handBack(HandBack{});
-    reported = standardError.taken();
-  }
-  ::close(terminal);
-  EXPECT_NE(reported.find("the terminal's modes could not be restored"), std::string::npos)
-      << reported;
 }
 
 }  // namespace

@@ -207,11 +207,6 @@ class PrinterPipeTest : public PrinterFileTest {
 // A reader that starts late, while the writer already waits on the full pipe,
 // and then keeps up: all of the text arrives, in order, and nothing else.
 TEST_F(PrinterPipeTest, AReaderThatIsBrieflyBehindLosesNothing) {
-  // Under a user-mode emulator this run never ends (it spins at full load
-  // for as long as it is let), so it is a test of real CPUs only.
-  if (testEmulator() != nullptr) {
-    GTEST_SKIP() << "under " << testEmulator() << " the late reader and the wait never meet";
-  }
   const std::string text = numberedText(static_cast<std::size_t>(capacity_) * 4);
   std::string received;
   std::atomic<bool> written{false};

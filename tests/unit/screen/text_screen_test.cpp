@@ -19,18 +19,29 @@ constexpr int kW = TextScreen::kWidth;
 constexpr int kH = TextScreen::kHeight;
 constexpr std::uint8_t kBlank = 32;
 
-// Records what the screen tells its listener: written characters and line ends
-// as one log ('\n' for a line end), bells and change notices as counts.
-class RecordingListener : public ScreenListener {
+// Records what the screen tells its display and its copy tap: written
+// characters and line ends as one log ('\n' for a line end), bells, change
+// notices and the tap's flushes as counts.
+class RecordingListener : public ScreenListener, public CopyTap {
  public:
   void screenChanged() override { ++changes; }
   void bell() override { ++bells; }
   void characterWritten(std::uint8_t code) override { copy.push_back(static_cast<char>(code)); }
   void lineEnded() override { copy.push_back('\n'); }
+  void flush() override { ++flushes; }
 
   int changes = 0;
   int bells = 0;
+  int flushes = 0;
   std::string copy;
+};
+
+// A redirected standard output that keeps every byte.
+class CapturingStream : public TextStream {
+ public:
+  void put(std::uint8_t code) override { bytes.push_back(static_cast<char>(code)); }
+  void flush() override {}
+  std::string bytes;
 };
 
 // A text of distinct letters, so that a misplaced character shows.
@@ -85,7 +96,10 @@ char markOf(int row) {
 // The error number a call raises; 0 when it raises none.
 class TextScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { screen.setListener(&listener); }
+  void SetUp() override {
+    screen.setDisplay(&listener);
+    screen.setCopyTap(&listener);
+  }
 
   CursorPosition at() const { return screen.cursorPosition(); }
 
@@ -685,7 +699,7 @@ TEST_F(TextScreenTest, AnUpdateNotifiesOnceWhenTheOutermostEnds) {
   EXPECT_EQ(listener.changes, 2);
 }
 
-TEST_F(TextScreenTest, AnUpdateStillFlushesTheStreamAtTheEndOfEachOperation) {
+TEST_F(TextScreenTest, AnUpdateStillFlushesTheCopiesAtTheEndOfEachOperation) {
   struct CountingStream : TextStream {
     void put(std::uint8_t code) override { pending.push_back(static_cast<char>(code)); }
     void flush() override {
@@ -695,16 +709,17 @@ TEST_F(TextScreenTest, AnUpdateStillFlushesTheStreamAtTheEndOfEachOperation) {
     std::string pending;
     std::string flushed;
   } stream;
-  screen.setStream(&stream);
+  screen.printTo(&stream);
   TextScreen::Update update(screen);
   screen.writeText("ab");
   EXPECT_EQ(stream.flushed, "ab");
   screen.printLine("c");
   EXPECT_EQ(stream.flushed, "abc\r\n");
+  EXPECT_EQ(listener.flushes, 2);
   EXPECT_EQ(listener.changes, 0);
 }
 
-TEST_F(TextScreenTest, TextOutputIsCopiedToTheListenerUnlessSuspended) {
+TEST_F(TextScreenTest, PrintedTextIsCopiedToTheTapAndTheEchoIsNot) {
   screen.moveCursor(5, 75);
   screen.printText("0123456789");  // does not fit: the line end comes first
   screen.printLine("AB");
@@ -713,15 +728,42 @@ TEST_F(TextScreenTest, TextOutputIsCopiedToTheListenerUnlessSuspended) {
   EXPECT_EQ(listener.copy, "\n0123456789AB\n   w");
 
   listener.copy.clear();
-  screen.suspendCopy(true);
-  screen.printLine("hidden");
-  screen.putChar('c');
-  screen.putChar(9);
-  EXPECT_EQ(listener.copy, "");
-  EXPECT_EQ(screen.cell(7, 5).character, 'h');  // still on the screen
-  screen.suspendCopy(false);
+  screen.moveCursor(7, 78);
+  for (char c : Text("hidden")) screen.echoCharacter(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(listener.copy, "") << "neither the characters nor the wrap are copied";
+  EXPECT_EQ(readFrom(screen, 7, 78, 6), "hidden");  // on the screen, wrapped after column 80
+  EXPECT_EQ(at(), (CursorPosition{8, 4}));
   screen.putChar('v');
   EXPECT_EQ(listener.copy, "v");
+}
+
+TEST_F(TextScreenTest, TheEchoShowsControlCodesAsGlyphs) {
+  markEveryRow(screen);
+  screen.moveCursor(3, 20);
+  for (std::uint8_t code : {7, 9, 10, 13, 28}) screen.echoCharacter(code);
+  EXPECT_EQ(readFrom(screen, 3, 20, 5), "\a\t\n\r\x1c");
+  EXPECT_EQ(at(), (CursorPosition{3, 25}));
+  EXPECT_EQ(listener.bells, 0);
+}
+
+TEST_F(TextScreenTest, WithAStreamTheEchoStaysOnTheCellsAndCopiedTextSkipsThem) {
+  CapturingStream stream;
+  screen.printTo(&stream);
+  screen.moveCursor(4, 1);
+  screen.printText("N :? ");  // to the stream, with its own column
+  EXPECT_EQ(at(), (CursorPosition{4, 1}));
+  screen.echoCharacter('1');
+  screen.echoCharacter('2');
+  EXPECT_EQ(readFrom(screen, 4, 1, 3), "12 ");
+  EXPECT_EQ(stream.bytes, "N :? ");
+  screen.copyText("12");
+  // The stream's column counts the copied text: the tab to column 10 adds two blanks.
+  screen.tabTo(10);
+  screen.newLine();
+  EXPECT_EQ(stream.bytes, "N :? 12  \r\n");
+  EXPECT_EQ(listener.copy, "N :? 12  \n");
+  EXPECT_EQ(readFrom(screen, 4, 1, 3), "12 ");
+  EXPECT_EQ(at(), (CursorPosition{4, 3})) << "the stream's line end leaves the cells' cursor";
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ TEST(CommandLine, AnAbbreviationOfSeveralNamesIsRefusedWithThem) {
 }
 
 TEST(CommandLine, ARefusedArgumentReachesTheTerminalWithoutItsControlBytes) {
-  const std::string usage = "\nUsage: keldrane [-h | --help | -V | --version]\n";
+  const std::string usage =
+      "\nUsage: keldrane [-h | --help | -V | --version]\n"
+      "Try 'keldrane --help' for more information.\n";
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"--bogus", "keldrane: unknown option '--bogus'"},
       {"--\x1b]52;c;eA==\a", "keldrane: unknown option '--\\x1B]52;c;eA==\\x07'"},
@@ -173,7 +175,8 @@ TEST(CommandLine, EachRequestEndsWithItsStatus) {
   Answer refused = answer(CommandLineRequest::refuse, out[1], "unknown option '-x'");
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.error,
-            "keldrane: unknown option '-x'\nUsage: keldrane [-h | --help | -V | --version]\n");
+            "keldrane: unknown option '-x'\nUsage: keldrane [-h | --help | -V | --version]\n"
+            "Try 'keldrane --help' for more information.\n");
   Answer run = answer(CommandLineRequest::runCalculator, out[1]);
   EXPECT_EQ(run.status, std::nullopt);
   EXPECT_EQ(run.error, "");

@@ -1,0 +1,2 @@
+// The terminal host reaching for the Windows console.
+#include <windows.h>
