@@ -550,6 +550,37 @@ TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws) {
   expectTerminalHandedBack(session);
 }
 
+// Address space so short that the program cannot even start: every limit
+// ends with the loader's refusal, the line of the program's own, or a whole
+// run, never with an abort, whatever part of the start-up runs out.
+TEST(HostEdgesRedirected, OutOfMemoryAtStartUpIsALineAndStatus255) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#else
+  if (underEmulator())
+    GTEST_SKIP() << "the emulator needs more address space than the limits leave";
+  int ranOut = 0;
+  int whole = 0;
+  for (long kib = 4096; kib <= 12288 && whole < 8; kib += 16) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    SessionOptions options;
+    options.limits = {{RLIMIT_AS, kib * 1024}};
+    RedirectedRun run = runRedirected("0", options);
+    ASSERT_TRUE(run.status == 0 || run.status == 127 || run.status == 255)
+        << "status " << run.status << ": " << run.errors;
+    if (run.status == 255) {
+      ++ranOut;
+      EXPECT_TRUE(run.errors == "keldrane: out of memory\n" ||
+                  run.output.find("Out of string space") != std::string::npos)
+          << run.errors;
+    }
+    if (run.status == 0) ++whole;
+  }
+  EXPECT_GT(ranOut, 0) << "no limit ran out in the program itself";
+  EXPECT_EQ(whole, 8) << "no limit let the program run";
+#endif
+}
+
 TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
