@@ -491,6 +491,32 @@ TEST(HostEdges, TheNormalEndLeavesALightTerminalInItsOwnColours) {
   expectTerminalHandedBack(session);
 }
 
+// Continued, the program draws the whole screen once; after that each key
+// sends only what it changed again, not the whole screen.
+TEST(HostEdges, AfterAStopAndContinueEachKeyPaintsOnlyItsChange) {
+  TerminalSession session({.job = SessionJob::shellForeground});
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.signal(SIGTSTP);
+  session.settle();
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) == 0; }))
+      << "raw mode again";
+  session.settle();
+  std::string entry;
+  for (char digit : std::string("123")) {
+    SCOPED_TRACE(std::string("the digit ") + digit);
+    entry += digit;
+    const std::size_t before = session.rawOutput().size();
+    session.send(std::string(1, digit));
+    ASSERT_TRUE(session.waitForText(10, 10, kVoltagePrompt + entry));
+    session.settle();
+    // The whole screen is about 2,000 bytes; one digit and the cursor a few dozen.
+    EXPECT_LT(session.rawOutput().size() - before, 200u);
+  }
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
 TEST(HostEdges, AStopOfTheWholeJobIsAlwaysContinuedByFg) {
   // Under a wrapper, as a script started from an interactive shell: the stop
   // reaches the wrapper and the program together, and the shell takes the

@@ -433,6 +433,10 @@ TEST(KeyDecoderTest, TerminalStringRepliesAreNoKeys) {
       {"0x9C inside a UTF-8 character of a title",
        "\x1b]l\xe2\x80\x9cquoted\xe2\x80\x9d\x1b\\x",
        {typed('x', 45)}},
+      {"8-bit ST right after a UTF-8 character",
+       "\x90"
+       "caf\xc3\xa9\x9cx",
+       {typed('x', 45)}},
       {"8-bit CSI reply", "\x9b?62;22cx", {typed('x', 45)}},
       {"8-bit CSI key",
        "\x9b"

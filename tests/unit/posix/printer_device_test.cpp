@@ -108,11 +108,21 @@ TEST_F(PrinterFileTest, WithoutTheVariableACopyIsAJobForTheSpooler) {
   // A stand-in spooler that keeps its job in a file and talks on its
   // standard output, which must not reach ours.
   installSpooler("echo request id is 1\ncat > \"" + path("job") + "\"");
+  // Our standard output, meanwhile a file of the test's, must get nothing.
+  fflush(stdout);
+  const int savedOutput = dup(STDOUT_FILENO);
+  const int ours = open(path("copy.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(ours, 0);
+  ASSERT_EQ(dup2(ours, STDOUT_FILENO), STDOUT_FILENO);
   std::unique_ptr<PrinterDevice> printer = openStandardPrinter();
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  close(ours);
   ASSERT_NE(printer, nullptr);
   printer->write("N :? 12\r\n");
   printer.reset();  // closing the pipe hands the job over
   EXPECT_EQ(contentsOnceWritten(path("job"), "N :? 12\r\n"), "N :? 12\r\n");
+  EXPECT_EQ(contents(path("copy.txt")), "") << "the spooler talked on our standard output";
 }
 
 // The spooler's processes that have ended and not been reaped, as /proc shows them.
