@@ -517,6 +517,21 @@ TEST(HostEdges, AfterAStopAndContinueEachKeyPaintsOnlyItsChange) {
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
 }
 
+// As "keldrane </dev/tty >out": the keys come from the terminal opened for
+// reading only, the printed text goes to the file, and the screen (its
+// colours, the echo) is still drawn on the terminal.
+TEST(HostEdges, AReadOnlyTerminalInputStillHasTheScreenDrawn) {
+  TerminalSession session({.input = SessionInput::file,
+                           .inputFile = "/dev/tty",
+                           .output = SessionOutput::file,
+                           .outputFile = "/dev/null"});
+  EXPECT_TRUE(session.waitUntil([&] { return session.cell(12, 40).background == 0; }, 10s))
+      << "nothing drawn";
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectTerminalHandedBack(session);
+}
+
 TEST(HostEdges, AStopOfTheWholeJobIsAlwaysContinuedByFg) {
   // Under a wrapper, as a script started from an interactive shell: the stop
   // reaches the wrapper and the program together, and the shell takes the
