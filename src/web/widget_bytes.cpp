@@ -7,7 +7,7 @@ namespace keldrane {
 ByteSupply::Taken WidgetBytes::take(std::span<char> buffer) {
   // The program does not wait while keys are queued: without this turn a
   // paste of megabytes would hold the page still until the last key.
-  if (moreAfterLastTake_) page::sleepFor(std::chrono::milliseconds{0});
+  if (moreAfterLastTake_) page::yieldToPage();
   std::size_t size = page::takeTypedBytes(buffer.data(), buffer.size());
   moreAfterLastTake_ = size == buffer.size() && page::hasTypedBytes();
   return {size, moreAfterLastTake_};
