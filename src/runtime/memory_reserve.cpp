@@ -52,11 +52,8 @@ __attribute__((init_priority(101))) EarlyReserve earlyReserve;
 
 }  // namespace
 
-// Without the reserve the run could not even report running out: no
-// exception can be thrown once the heap is that full.
 void installMemoryReserve() {
   holdReserve();
-  if (reserve == nullptr && !ranOut) endBeforeTheRun();
   running = true;
 }
 
