@@ -73,10 +73,10 @@ void TerminalHost::startTerminal(const TextScreen& screen) {
     terminalFd = STDOUT_FILENO;
   }
   if (terminalFd < 0) return;
-  int drawFd = terminalFd;
-  if (flags_.outputIsConsole) {
-    drawFd = STDOUT_FILENO;
-  } else {
+  // The screen goes to standard output when that is the terminal; else to
+  // the controlling terminal, or failing that to standard input's.
+  int drawFd = STDOUT_FILENO;
+  if (!flags_.outputIsConsole) {
     ownedTerminalFd_ = openControllingTerminal();
     drawFd = ownedTerminalFd_ >= 0 ? ownedTerminalFd_ : STDIN_FILENO;
   }
