@@ -81,10 +81,9 @@ void DecodingKeySource::collect(KeyReceiver& receiver) {
 
 void DecodingKeySource::waitForInput(milliseconds timeout) {
   if (atEnd() || !held_.empty()) return;
-  if (decoder_.hasPartial()) {
-    milliseconds flush = decoder_.timeUntilFlush();
-    if (timeout.count() < 0 || flush < timeout) timeout = flush;
-  }
+  // A started reply waits for its bytes, not for the timeout.
+  milliseconds flush = decoder_.timeUntilFlush();
+  if (flush != milliseconds::max() && (timeout.count() < 0 || flush < timeout)) timeout = flush;
   // A failed wait returns at once: the next take finds out what is wrong.
   bytes_->waitForBytes(timeout);
 }

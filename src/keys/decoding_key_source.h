@@ -49,6 +49,8 @@ class DecodingKeySource final : public KeySource {
   // Waits at most the timeout for the reply to a cursor-position request
   // already sent; what arrives meanwhile is kept for the first collect.
   std::optional<CursorReport> awaitCursorReport(std::chrono::milliseconds timeout);
+  // The bytes read so far end inside a bracketed paste.
+  bool pasteOpen() const { return decoder_.inPaste(); }
   // The kitty keyboard protocol answered its query.
   bool kittyProtocolOffered() const { return kittyOffered_; }
 

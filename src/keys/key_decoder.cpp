@@ -20,20 +20,31 @@
 //   Ctrl+Backspace (127) comes from the terminals that report it distinctly.
 // - A bracketed paste is typed text: a line end, Esc or other control code in
 //   it is dropped, so that a paste never finishes or erases an entry; Tab stays.
-// - Terminal strings (OSC, DCS, SOS, PM, APC: Esc with ], P, X, ^ or _) are
-//   late replies to another program's queries (colours, version, title,
-//   capabilities): they are dropped up to their terminator, ST or, for OSC,
-//   BEL. CAN or SUB cancels one, and any other Esc ends it and starts afresh.
-//   A string that is still open after the escape timeout or kMaxControlString
-//   bytes is dropped as far as it came. Esc with one of these bytes and
-//   nothing after it within the timeout is Alt with that key, as before.
+// - Terminal strings (OSC, DCS, SOS, PM, APC: Esc with ], P, X, ^ or _, or
+//   their 8-bit forms) are late replies to another program's queries
+//   (colours, version, title, clipboard, capabilities): they are dropped up to
+//   their terminator, ST or, for OSC, BEL, however long they are and however
+//   slowly they come. CAN or SUB cancels one, any other Esc ends it and starts
+//   afresh, and so does a control byte other than BEL, which no reply holds
+//   (Enter, Tab, Backspace): that byte is a key again. Esc with an introducer and then such
+//   a byte is Alt with the introducer's key, then that key.
+// - A started CSI sequence likewise waits past the escape timeout for its
+//   final byte, or for a byte that breaks it; Esc [ and then a byte that
+//   breaks it is Alt+[, then that key. A reply split by a slow link is never
+//   typed. Only Esc alone, Esc O and a cut-off character count at the timeout.
+// - The 8-bit introducers (0x90 DCS, 0x98 SOS, 0x9B CSI, 0x9D OSC, 0x9E PM,
+//   0x9F APC) and ST (0x9C) can never begin a UTF-8 character, so they are
+//   read as such wherever they come; in a string, 0x9C ends it only where it
+//   does not continue a UTF-8 character of the string's text.
 
 namespace keldrane {
 namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::uint8_t kCancel = 0x18;      // CAN
+constexpr std::uint8_t kCancel = 0x18;  // CAN
+constexpr std::uint8_t kEightBitCsi = 0x9B;
+constexpr std::uint8_t kEightBitSt = 0x9C;
 constexpr std::uint8_t kSubstitute = 0x1A;  // SUB
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr int kPasteBegin = 200;
@@ -171,9 +182,10 @@ bool isCursorReport(const ControlSequence& sequence) {
          sequence.intermediate == 0 && !sequence.malformed && sequence.count >= 2;
 }
 
-// A byte that may end a terminal string; everything else in one is skipped.
-bool endsControlString(std::uint8_t byte) {
-  return byte == kEscape || byte == kBell || byte == kCancel || byte == kSubstitute;
+// A byte that no reply's text holds: a terminator, a cancel, a key. BEL is
+// text in a string other than OSC, as before.
+bool isControlByte(std::uint8_t byte) {
+  return (byte < kSpace && byte != kBell) || byte == kDelete;
 }
 
 bool isPasteBegin(const ControlSequence& sequence) {
@@ -212,11 +224,22 @@ void KeyDecoder::advance(milliseconds elapsed) {
     pasteQuiet_ += elapsed;
     if (pasteQuiet_ >= kPasteTimeout) inPaste_ = false;
   }
-  if (hasPartial() && partialAge_ >= kEscapeTimeout) decodeAvailable(true);
+  if (waitsForTimeout() && partialAge_ >= kEscapeTimeout) decodeAvailable(true);
+}
+
+// A started string or CSI sequence, or the skipping of an overlong one,
+// waits for bytes alone; Esc, Esc O, a cut-off character and a cut-off paste
+// end marker count at the timeout.
+bool KeyDecoder::waitsForTimeout() const {
+  if (partial_.empty() || controlString_ != ControlString::none || skippingOverlong_) return false;
+  std::string_view bytes = partial_;
+  if (bytes.size() >= 2 && bytes[0] == kEscape && bytes[1] == kEscape) bytes.remove_prefix(1);
+  const bool startedCsi = bytes.size() >= 2 && bytes[0] == kEscape && bytes[1] == '[';
+  return !startedCsi && static_cast<std::uint8_t>(bytes[0]) != kEightBitCsi;
 }
 
 milliseconds KeyDecoder::timeUntilFlush() const {
-  if (!hasPartial()) return milliseconds::max();
+  if (!waitsForTimeout()) return milliseconds::max();
   return partialAge_ >= kEscapeTimeout ? milliseconds{0} : kEscapeTimeout - partialAge_;
 }
 
@@ -244,31 +267,37 @@ void KeyDecoder::decodeAvailable(bool flush) {
   }
   partial_.erase(0, done);
   partialAge_ = milliseconds{0};
-  if (flush) {
-    skippingOverlong_ = false;
-    if (controlString_ != ControlString::none) endControlString(true);
-  }
 }
 
-// The kind of terminal string that Esc and this byte begin, if any.
+// The kind of terminal string that Esc and this byte, or this 8-bit
+// introducer, begin, if any.
 std::optional<KeyDecoder::ControlString> KeyDecoder::controlStringOf(std::uint8_t introducer) {
   switch (introducer) {
     case ']':
+    case 0x9D:
       return ControlString::operatingSystem;
     case 'P':
     case 'X':
     case '^':
     case '_':
+    case 0x90:
+    case 0x98:
+    case 0x9E:
+    case 0x9F:
       return ControlString::other;
     default:
       return std::nullopt;
   }
 }
 
-void KeyDecoder::endControlString(bool timedOut) {
-  if (timedOut && stringLength_ == 0) {
-    emit(characterInput(stringIntroducer_, Modifiers{.alt = true}));
-  }
+void KeyDecoder::beginControlString(ControlString kind, std::uint8_t introducer) {
+  controlString_ = kind;
+  stringIntroducer_ = introducer;
+  stringLength_ = 0;
+  stringUtf8Pending_ = 0;
+}
+
+void KeyDecoder::endControlString() {
   controlString_ = ControlString::none;
   stringLength_ = 0;
 }
@@ -276,25 +305,39 @@ void KeyDecoder::endControlString(bool timedOut) {
 std::size_t KeyDecoder::skipControlString(std::string_view bytes, bool flush) {
   auto byte = static_cast<std::uint8_t>(bytes[0]);
   if (byte == kEscape) {
-    if (bytes.size() == 1) {
-      if (!flush) return 0;
-      ++stringLength_;  // a cut-off terminator: the string is dropped, not Alt with a key
-      return 1;
-    }
-    endControlString(false);
+    if (bytes.size() == 1) return 0;  // ST, or the start of something new: the next byte tells
+    endControlString();
     if (bytes[1] == '\\') return 2;
+    if (bytes[1] == kEscape) return 1;  // a cut-off terminator: the next Esc starts afresh
     return decodeEscape(bytes, flush, false);
   }
   if ((byte == kBell && controlString_ == ControlString::operatingSystem) || byte == kCancel ||
-      byte == kSubstitute) {
-    endControlString(false);
+      byte == kSubstitute || (byte == kEightBitSt && stringUtf8Pending_ == 0)) {
+    endControlString();
     return 1;
   }
-  std::size_t run = 1;
-  while (run < bytes.size() && !endsControlString(static_cast<std::uint8_t>(bytes[run]))) ++run;
-  run = std::min(run, kMaxControlString - stringLength_);
+  if (isControlByte(byte)) {
+    // No reply holds it: the string was none, or is over, and the byte is a key.
+    if (stringLength_ == 0 && stringIntroducer_ != 0) {
+      emit(characterInput(stringIntroducer_, Modifiers{.alt = true}));
+    }
+    endControlString();
+    return decodeOne(bytes, flush);
+  }
+  std::size_t run = 0;
+  for (; run < bytes.size(); ++run) {
+    auto next = static_cast<std::uint8_t>(bytes[run]);
+    if (isControlByte(next) || (next == kEightBitSt && stringUtf8Pending_ == 0)) break;
+    if (next == kBell && controlString_ == ControlString::operatingSystem) break;
+    if (std::size_t length = utf8Length(next); length > 0) {
+      stringUtf8Pending_ = length - 1;
+    } else if (next >= 0x80 && next <= 0xBF && stringUtf8Pending_ > 0) {
+      --stringUtf8Pending_;
+    } else {
+      stringUtf8Pending_ = 0;
+    }
+  }
   stringLength_ += run;
-  if (stringLength_ == kMaxControlString) endControlString(false);
   return run;
 }
 
@@ -308,6 +351,7 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool flush) {
   if (controlString_ != ControlString::none) return skipControlString(bytes, flush);
   if (inPaste_) return decodePasted(bytes, flush);
   if (byte == kEscape) return decodeEscape(bytes, flush, false);
+  if (byte >= 0x80 && utf8Length(byte) == 0) return decodeEightBit(bytes);
   if (byte >= 0x80) return decodeUtf8(bytes, flush, false);
   if (byte == kDelete || byte == eraseByte_) {
     emit(namedInput(TerminalKey::backspace, Modifiers{}));
@@ -328,12 +372,14 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
     return 1;
   }
   auto next = static_cast<std::uint8_t>(bytes[1]);
-  if (next == '[' || next == 'O') return decodeSequence(bytes, flush, alt);
-  if (!alt) {
+  if (next == 'O' && bytes.size() == 2 && flush) {
+    emit(characterInput(next, Modifiers{.alt = true}));  // Esc O alone is Alt+O
+    return 2;
+  }
+  if (next == '[' || next == 'O') return decodeSequence(bytes, flush, alt, false);
+  if (!alt && next < 0x80) {
     if (std::optional<ControlString> kind = controlStringOf(next)) {
-      controlString_ = *kind;
-      stringIntroducer_ = next;
-      stringLength_ = 0;
+      beginControlString(*kind, next);
       return 2;
     }
   }
@@ -355,7 +401,10 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
   return 2;
 }
 
-std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool alt) {
+// A started sequence waits for its final byte however long that takes: a
+// reply split by a slow link must not be typed.
+std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool alt,
+                                       bool eightBit) {
   SequenceParse parse = parseControlSequence(bytes);
   Modifiers extra{.alt = alt};
   switch (parse.status) {
@@ -364,12 +413,15 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool 
         skippingOverlong_ = true;
         return bytes.size();
       }
-      if (!flush) return 0;
-      // Esc [ or Esc O alone is Alt with that key; a cut-off sequence goes whole.
-      if (bytes.size() == 2)
-        emit(characterInput(static_cast<std::uint8_t>(bytes[1]), {.alt = true}));
-      return bytes.size();
+      // A cut-off SS3 sequence goes whole at the timeout: no reply is one.
+      if (flush && bytes[1] == 'O') return bytes.size();
+      return 0;
     case SequenceStatus::broken:
+      // Esc [ and a key that cannot follow it: Alt+[, then that key; before
+      // another Esc it was cut off.
+      if (parse.length == 2 && !eightBit && bytes[2] != kEscape) {
+        emit(characterInput(static_cast<std::uint8_t>(bytes[1]), {.alt = true}));
+      }
       return parse.length;  // the byte that broke it starts afresh
     case SequenceStatus::complete:
       break;
@@ -386,6 +438,24 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, bool flush, bool 
     emit(controlSequenceInput(sequence, extra));
   }
   return parse.length;
+}
+
+// A byte that cannot begin a UTF-8 character: an 8-bit introducer, or a
+// stray byte, which is dropped.
+std::size_t KeyDecoder::decodeEightBit(std::string_view bytes) {
+  auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (std::optional<ControlString> kind = controlStringOf(byte)) {
+    beginControlString(*kind, 0);
+    return 1;
+  }
+  if (byte != kEightBitCsi) return 1;
+  // As Esc [: the sequence's bytes after the introducer, as far as one can go.
+  std::string sevenBit = "\x1b";
+  sevenBit += '[';
+  sevenBit.append(bytes.substr(1, kMaxSequence));
+  std::size_t used = decodeSequence(sevenBit, false, false, true);
+  if (used == 0) return 0;
+  return std::min(used - 1, bytes.size());
 }
 
 std::size_t KeyDecoder::decodeUtf8(std::string_view bytes, bool flush, bool pasted) {

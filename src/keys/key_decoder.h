@@ -68,8 +68,13 @@ class KeyDecoder {
   bool hasPartial() const {
     return !partial_.empty() || skippingOverlong_ || controlString_ != ControlString::none;
   }
-  // How long until the partial sequence counts as complete.
+  // How long until the partial sequence counts as complete; the maximum when
+  // nothing waits for the timeout (a started reply waits for a byte that
+  // cannot belong to it, however long that takes).
   std::chrono::milliseconds timeUntilFlush() const;
+
+  // Inside a bracketed paste whose end has not arrived.
+  bool inPaste() const { return inPaste_; }
 
   bool hasInput() const { return taken_ < decoded_.size(); }
   DecodedInput takeInput();  // the oldest; requires hasInput()
@@ -78,24 +83,23 @@ class KeyDecoder {
   // The longest sequence kept while it waits for its end; a longer one is
   // garbage, dropped up to its final byte.
   static constexpr std::size_t kMaxSequence = 64;
-  // The longest terminal string (OSC, DCS, SOS, PM, APC) dropped as one: a
-  // longer one without its terminator is noise, and what follows is keys again.
-  static constexpr std::size_t kMaxControlString = 4096;
-
   // A terminal string being skipped, by how it may end: OSC also with BEL.
   enum class ControlString : std::uint8_t { none, operatingSystem, other };
 
   void decodeAvailable(bool flushPartial);
+  bool waitsForTimeout() const;
   // Each decodes the unit at the start of the bytes and returns how many bytes
   // it took; 0 means that the unit is incomplete and waits for more bytes.
   std::size_t decodeOne(std::string_view bytes, bool flush);
   std::size_t decodeEscape(std::string_view bytes, bool flush, bool alt);
-  std::size_t decodeSequence(std::string_view bytes, bool flush, bool alt);
+  std::size_t decodeSequence(std::string_view bytes, bool flush, bool alt, bool eightBit);
+  std::size_t decodeEightBit(std::string_view bytes);
   std::size_t decodeUtf8(std::string_view bytes, bool flush, bool pasted);
   std::size_t decodePasted(std::string_view bytes, bool flush);
   static std::optional<ControlString> controlStringOf(std::uint8_t introducer);
+  void beginControlString(ControlString kind, std::uint8_t introducer);
   std::size_t skipControlString(std::string_view bytes, bool flush);
-  void endControlString(bool timedOut);
+  void endControlString();
   void emit(std::optional<DecodedInput> input);
 
   std::string partial_;
@@ -108,8 +112,9 @@ class KeyDecoder {
   std::chrono::milliseconds pasteQuiet_{0};
   bool skippingOverlong_ = false;
   ControlString controlString_ = ControlString::none;
-  std::uint8_t stringIntroducer_ = 0;  // the byte after Esc that began it
+  std::uint8_t stringIntroducer_ = 0;  // the byte after Esc that began it; 0 for an 8-bit one
   std::size_t stringLength_ = 0;       // the bytes skipped so far, Esc and introducer excluded
+  std::size_t stringUtf8Pending_ = 0;  // continuation bytes a UTF-8 character in it still needs
 };
 
 }  // namespace keldrane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "keys/decoding_key_source.h"
@@ -51,5 +52,23 @@ class ByteStreamKeySource final : public KeySource {
  private:
   DescriptorBytes bytes_;
 };
+
+// How long and how far the rest of an open paste is awaited at a hand-back.
+struct PasteTailLimits {
+  int quietMs = 300;         // no byte for this long: the paste has stopped coming
+  int totalMs = 3000;        // however it trickles, no longer than this
+  long maxBytes = 1L << 22;  // nor more than this
+};
+
+// Why the drop of a paste's tail stopped.
+enum class PasteTailEnd : std::uint8_t { noPaste, endMarker, quiet, limit, closed };
+
+// Async-signal-safe. Reads and drops the terminal's input: what has already
+// arrived and, while a bracketed paste is open (pasteOpen: its start was
+// decoded and its end was not; or its start is among these bytes), what
+// still arrives, until the paste's end marker, a quiet interval or a limit.
+// The terminal's flush at the hand-back then drops the rest; without this a
+// long paste's tail, still arriving, would reach the shell as commands.
+PasteTailEnd dropPasteTail(int fd, bool pasteOpen, const PasteTailLimits& limits = {});
 
 }  // namespace keldrane

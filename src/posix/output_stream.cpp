@@ -1,6 +1,7 @@
 #include "posix/output_stream.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "posix/posix.h"
@@ -71,10 +72,25 @@ void FileTextStream::writePendingFromHandler() const noexcept {
   posix::ignoreResult(writeUntilStopped(fd_, std::string_view(buffer_.data(), size)));
 }
 
+// SIGXFSZ is ignored while the message is written: a standard error over
+// its file size limit fails the write with EFBIG instead of ending the
+// program unreported with the signal's status.
+bool writeMessage(int fd, std::string_view message) {
+  struct sigaction previous {};
+  const bool known = posix::signalAction(SIGXFSZ, previous).ok();
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  // Both calls fail only for a number that is no signal.
+  if (known) posix::ignoreResult(posix::setSignalAction(SIGXFSZ, ignored));
+  const bool written = writeAll(fd, message);
+  if (known) posix::ignoreResult(posix::setSignalAction(SIGXFSZ, previous));
+  return written;
+}
+
 int reportWriteError(int errorFd, int error) {
   // Standard error failing too leaves the exit status to tell.
-  posix::ignoreResult(
-      writeAll(errorFd, std::string("keldrane: standard output: ") + std::strerror(error) + "\n"));
+  posix::ignoreResult(writeMessage(
+      errorFd, std::string("keldrane: standard output: ") + std::strerror(error) + "\n"));
   return kWriteErrorExitStatus;
 }
 

@@ -76,6 +76,9 @@ inline constexpr int kWriteErrorExitStatus = 1;
 // Tells on errorFd that standard output failed with the errno error, as the
 // standard tools do, and returns kWriteErrorExitStatus.
 int reportWriteError(int errorFd, int error);
+// Writes a message of the program's own in full, as writeAll, with the file
+// size limit's signal ignored meanwhile, whatever the descriptor is.
+bool writeMessage(int fd, std::string_view message);
 
 // How far a write of all the bytes got: the count written, and the errno of
 // the write that stopped it (EIO for one that took nothing), 0 when all went.

@@ -75,6 +75,13 @@ Result poll(pollfd* fds, nfds_t count, int timeoutMs) {
   return retried([&] { return static_cast<long>(::poll(fds, count, timeoutMs)); });
 }
 
+// CLOCK_MONOTONIC always exists on Linux; the call cannot fail for it.
+long monotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+}
+
 Result terminalModes(int fd, termios& modes) {
   return retried([&] { return static_cast<long>(::tcgetattr(fd, &modes)); });
 }

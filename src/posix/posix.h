@@ -44,9 +44,11 @@ Result pendingSignals(sigset_t& pending);
 Result isForegroundGroup(int terminalFd);
 pid_t processId();
 [[noreturn]] void exitAtOnce(int status);
+Result poll(pollfd* fds, nfds_t count, int timeoutMs);
+// The monotonic clock in milliseconds, for a deadline.
+long monotonicMilliseconds();
 
 // For the normal path only.
-Result poll(pollfd* fds, nfds_t count, int timeoutMs);
 Result terminalModes(int fd, termios& modes);
 Result windowSize(int fd, winsize& size);
 Result isTerminal(int fd);  // value 1 when fd is a terminal

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "posix/output_stream.h"
 #include "posix/posix.h"
@@ -20,8 +26,11 @@ namespace {
 // How long a full printer pipe may hold up the program before the rest of a
 // chunk is dropped.
 constexpr int kWritableWaitMs = 200;
-// How long closing waits for the spooler to take its job.
-constexpr int kSpoolerExitWaitMs = 500;
+// How long closing waits for room for the notice of lost text.
+constexpr int kClosingNoticeWaitMs = 1000;
+// The spooler jobs started and not yet reaped; more than this many slow
+// spoolers at once are left to init when the program ends.
+constexpr std::size_t kMaxUnreapedJobs = 64;
 
 // Holds SIGPIPE back while it lives, so that a reader that went away gives
 // EPIPE instead of ending the program; the SIGPIPE a write of its own raised
@@ -57,6 +66,22 @@ class PipeSignalHeld {
   bool raised_ = false;
 };
 
+// The first failure of the run, kept without allocating, told at the end.
+struct PrinterFailure {
+  std::array<char, 512> line{};
+  bool noted = false;
+};
+
+PrinterFailure firstFailure;
+
+void notePrinterFailure(std::string_view name, int error) {
+  if (firstFailure.noted) return;
+  firstFailure.noted = true;
+  std::snprintf(
+      firstFailure.line.data(), firstFailure.line.size(), "keldrane: printer copy: %.*s: %s\n",
+      static_cast<int>(std::min<std::size_t>(name.size(), 300)), name.data(), std::strerror(error));
+}
+
 // A descriptor of our own opened non-blocking. A printer that stays full for
 // the whole wait loses the rest of that chunk, and every chunk after it until
 // it takes bytes again, without waiting again; the first bytes it takes then
@@ -64,7 +89,8 @@ class PipeSignalHeld {
 // after it is dropped.
 class DescriptorPrinter : public PrinterDevice {
  public:
-  explicit DescriptorPrinter(int fd) : fd_(fd) {}
+  // name: the printer as a user knows it, for the report of its failure.
+  DescriptorPrinter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~DescriptorPrinter() override { closeDescriptor(); }
   DescriptorPrinter(const DescriptorPrinter&) = delete;
   DescriptorPrinter& operator=(const DescriptorPrinter&) = delete;
@@ -80,15 +106,24 @@ class DescriptorPrinter : public PrinterDevice {
     if (outcome.error == EAGAIN) {
       lost_ += bytes.size() - outcome.written;
     } else if (outcome.error != 0) {
-      broken_ = true;
+      breaks(outcome.error);
     }
   }
 
  protected:
-  // A printer that fails at close has lost the end of the copy, which a
+  // Text lost since the printer last took any is told at the end of the
+  // printout, as soon as the printer has room for the notice, for a while. A
+  // printer that fails at close has lost the end of the copy, which a
   // printer is allowed to do.
   void closeDescriptor() {
-    if (fd_ >= 0) posix::ignoreResult(posix::close(fd_));
+    if (fd_ < 0) return;
+    if (lost_ != 0 && !broken_) {
+      PipeSignalHeld held;
+      posix::ignoreResult(
+          held.note(writeWaiting(fd_, lostTextNotice(lost_), kClosingNoticeWaitMs)));
+      lost_ = 0;
+    }
+    posix::ignoreResult(posix::close(fd_));
     fd_ = -1;
   }
 
@@ -105,11 +140,17 @@ class DescriptorPrinter : public PrinterDevice {
       lost_ = 0;
       return true;
     }
-    if (outcome.error != EAGAIN) broken_ = true;
+    if (outcome.error != EAGAIN) breaks(outcome.error);
     return false;
   }
 
+  void breaks(int error) {
+    broken_ = true;
+    notePrinterFailure(name_, error);
+  }
+
   int fd_;
+  std::string name_;
   bool broken_ = false;
   std::size_t lost_ = 0;  // characters dropped since the printer last took any
 };
@@ -117,24 +158,49 @@ class DescriptorPrinter : public PrinterDevice {
 std::unique_ptr<PrinterDevice> openPrinterFile(const char* path) {
   posix::Result fd =
       posix::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-  if (!fd.ok()) return nullptr;
-  return std::make_unique<DescriptorPrinter>(static_cast<int>(fd.value));
+  if (!fd.ok()) {
+    notePrinterFailure(path, fd.error);
+    return nullptr;
+  }
+  return std::make_unique<DescriptorPrinter>(static_cast<int>(fd.value), path);
 }
 
-// One print job: lp reads the copy from a pipe and spools it when the pipe closes.
+// The spoolers of closed jobs that had not ended yet: each is reaped, without
+// waiting, at the next job's start or end, so that none stays a zombie.
+class UnreapedJobs {
+ public:
+  void add(pid_t child) {
+    reap();
+    for (pid_t& slot : children_) {
+      if (slot == 0) {
+        slot = child;
+        return;
+      }
+    }
+  }
+  void reap() {
+    for (pid_t& slot : children_) {
+      if (slot == 0) continue;
+      posix::Result done = posix::waitForChild(slot, WNOHANG);
+      if (!done.ok() || done.value == slot) slot = 0;
+    }
+  }
+
+ private:
+  std::array<pid_t, kMaxUnreapedJobs> children_{};
+};
+
+UnreapedJobs unreapedJobs;
+
+// One print job: lp reads the copy from a pipe and spools it when the pipe
+// closes. Closing never waits for the spooler: one that is slow, or hangs,
+// is reaped later.
 class SpoolerPrinter final : public DescriptorPrinter {
  public:
-  SpoolerPrinter(int fd, pid_t child) : DescriptorPrinter(fd), child_(child) {}
+  SpoolerPrinter(int fd, pid_t child) : DescriptorPrinter(fd, "lp"), child_(child) {}
   ~SpoolerPrinter() override {
     closeDescriptor();
-    // lp exits as soon as it has the job; a spooler that hangs is left behind
-    // rather than holding up the program.
-    for (int waited = 0; waited < kSpoolerExitWaitMs; waited += 10) {
-      posix::Result done = posix::waitForChild(child_, WNOHANG);
-      if (!done.ok() || done.value == child_) return;
-      // Interrupted, the wait is only shorter.
-      posix::ignoreResult(posix::sleepFor(10'000'000));
-    }
+    unreapedJobs.add(child_);
   }
   SpoolerPrinter(const SpoolerPrinter&) = delete;
   SpoolerPrinter& operator=(const SpoolerPrinter&) = delete;
@@ -146,6 +212,7 @@ class SpoolerPrinter final : public DescriptorPrinter {
 // Starts lp with the read end of a pipe as its standard input and its own
 // output thrown away, so that its messages never land on the screen. No shell.
 std::unique_ptr<PrinterDevice> startSpoolerJob() {
+  unreapedJobs.reap();
   int ends[2];
   if (!posix::pipe(ends, O_CLOEXEC).ok()) return nullptr;
   posix_spawn_file_actions_t actions;
@@ -187,6 +254,13 @@ std::unique_ptr<PrinterDevice> startSpoolerJob() {
 }
 
 }  // namespace
+
+std::optional<std::string> takePrinterFailure() {
+  if (!firstFailure.noted || firstFailure.line[0] == '\0') return std::nullopt;
+  std::string line = firstFailure.line.data();
+  firstFailure.line[0] = '\0';
+  return line;
+}
 
 std::unique_ptr<PrinterDevice> openStandardPrinter() {
   const char* path = std::getenv("KELDRANE_PRINTER");

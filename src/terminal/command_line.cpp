@@ -14,7 +14,9 @@ class DescriptorOutput final : public CommandLineOutput {
  public:
   DescriptorOutput(int out, int err) : out_(out), err_(err) {}
   bool writeOut(std::string_view text) override { return writeAll(out_, text); }
-  bool writeErr(std::string_view text) override { return writeAll(err_, text); }
+  // SIGXFSZ held off, so that a standard error over its size limit is a
+  // failed write rather than the end of the program.
+  bool writeErr(std::string_view text) override { return writeMessage(err_, text); }
   int outputFailed() override { return reportWriteError(err_, errno); }
 
  private:

@@ -11,6 +11,7 @@
 #include "posix/posix.h"
 #include "posix/printer_device.h"
 #include "screen/terminal_sequences.h"
+#include "terminal/terminal_owner.h"
 #include "terminal/terminal_signals.h"
 
 namespace keldrane {
@@ -29,6 +30,7 @@ int openControllingTerminal() {
 void TerminalHost::KeysAfterOutput::collect(KeyReceiver& receiver) {
   if (output_ != nullptr && !keys_->atEnd()) output_->writePending();
   keys_->collect(receiver);
+  if (pasteWatch_ != nullptr) TerminalOwner::notePasteOpen(pasteWatch_->pasteOpen());
 }
 
 void TerminalHost::KeysAfterOutput::waitForInput(std::chrono::milliseconds timeout) {
@@ -92,7 +94,8 @@ KeySource& TerminalHost::startKeys() {
     source = &byteKeys_.emplace(STDIN_FILENO);
   }
   if (!flags_.outputIsConsole) stream_.emplace(outputFd_);
-  return keys_.emplace(*source, stream_ ? &*stream_ : nullptr);
+  return keys_.emplace(*source, stream_ ? &*stream_ : nullptr,
+                       terminalKeys_ ? &*terminalKeys_ : nullptr);
 }
 
 StartedConsole TerminalHost::startConsole(const TextScreen& screen) {
@@ -153,6 +156,11 @@ void TerminalHost::handBack(const HandBack& shown) {
     if (!terminal_) TerminalSignals::uninstall();
   }
   if (terminal_) terminal_->handBack(shown);
+  // A printer copy that failed is told where the shell's user reads it, once
+  // the screen is the shell's again; the run itself went on without it.
+  if (std::optional<std::string> printer = takePrinterFailure()) {
+    posix::ignoreResult(writeMessage(STDERR_FILENO, *printer));
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -42,7 +42,9 @@ class TerminalHost final : public Host {
   // each read: whoever feeds the input may wait for what the program printed so far.
   class KeysAfterOutput final : public KeySource {
    public:
-    KeysAfterOutput(KeySource& keys, FileTextStream* output) : keys_(&keys), output_(output) {}
+    // pasteWatch: the terminal's decoded keys, whose open paste the hand-back drops.
+    KeysAfterOutput(KeySource& keys, FileTextStream* output, const DecodingKeySource* pasteWatch)
+        : keys_(&keys), output_(output), pasteWatch_(pasteWatch) {}
     void collect(KeyReceiver& receiver) override;
     void waitForInput(std::chrono::milliseconds timeout) override;
     bool atEnd() const override { return keys_->atEnd(); }
@@ -51,6 +53,7 @@ class TerminalHost final : public Host {
    private:
     KeySource* keys_;
     FileTextStream* output_;
+    const DecodingKeySource* pasteWatch_;
   };
 
   void startTerminal(const TextScreen& screen);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "posix/key_sources.h"
 #include "posix/posix.h"
 #include "screen/terminal_sequences.h"
 
@@ -20,6 +21,7 @@ struct OwnerState {
   volatile sig_atomic_t keyModes = 0;     // bracketed paste at every take-over
   volatile sig_atomic_t kittyWanted = 0;  // and the kitty key reports
   volatile sig_atomic_t kittyPushed = 0;
+  volatile sig_atomic_t pasteOpen = 0;  // the keys read end inside a bracketed paste
 };
 
 OwnerState state;
@@ -46,11 +48,15 @@ void sendKeyModes(int patienceMs) {
 
 // What was typed at the program's screen and never read (the rest of a paste,
 // keys on a terminal that only shows the screen) is discarded, not left for
-// the shell to run. Flushed while still raw, so that nothing is echoed; the
+// the shell to run; a paste still arriving is read to its end first. Flushed
+// while still raw, so that nothing is echoed; the
 // modes then take with a flush of whatever came in between. A terminal that
 // cannot flush leaves the bytes to the shell, as before.
 void restoreModes() {
   if (!state.modesKnown) return;
+  // However the drop ended, the flush takes what is left.
+  posix::ignoreResult(dropPasteTail(state.modesFd, state.pasteOpen != 0));
+  state.pasteOpen = 0;
   posix::ignoreResult(posix::discardTerminalInput(state.modesFd));
   if (!posix::setTerminalModes(state.modesFd, TCSAFLUSH, state.saved).ok()) {
     posix::ignoreResult(writeUntilStopped(STDERR_FILENO, kModesNotRestored));
@@ -72,6 +78,10 @@ void TerminalOwner::takeOver(int modesFd, int outputFd, const termios* saved, co
     posix::ignoreResult(posix::setTerminalModes(modesFd, TCSANOW, *raw));
   }
   state.taken = 1;
+}
+
+void TerminalOwner::notePasteOpen(bool open) {
+  state.pasteOpen = open ? 1 : 0;
 }
 
 bool TerminalOwner::isTakenOver() {

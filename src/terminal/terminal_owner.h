@@ -28,12 +28,16 @@ class TerminalOwner {
   // paste always, the kitty key reports when the terminal offered them.
   static void enableKeyModes(bool kittyKeys);
 
+  // Whether the keys read so far leave a bracketed paste open: the hand-back
+  // then drops its tail as it arrives, so that it never reaches the shell.
+  static void notePasteOpen(bool open);
+
   // Async-signal-safe. Writes the hand-back bytes, with between in them and
   // after at their end, waiting at most patienceMs for a full terminal
   // (negative: as long as it takes); then puts the saved modes back, reports
   // on standard error when they do not take, and drops what was typed and
-  // never read. Nothing when the terminal is not taken over. Returns how far
-  // the bytes got.
+  // never read, the rest of an open paste with it. Nothing when the terminal is not taken over.
+  // Returns how far the bytes got.
   static WriteOutcome handBack(std::string_view between, std::string_view after, int patienceMs);
   // Async-signal-safe: the terminal is not ours until retake, handed back or
   // not (a stop in the background, where it is the shell's to set).

@@ -73,6 +73,10 @@ void sleepFor(std::chrono::milliseconds duration) {
   emscripten_sleep(static_cast<unsigned>(std::max(scriptTimeout(duration), 0)));
 }
 
+void yieldToPage() {
+  emscripten_sleep(0);
+}
+
 std::optional<std::string> querySetting(std::string_view name) {
   const std::string key(name);
   int size = keldraneQuerySettingSize(key.c_str());

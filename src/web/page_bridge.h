@@ -29,6 +29,10 @@ void awaitTyping(std::chrono::milliseconds timeout);
 // Suspends the program for the duration, the browser running meanwhile.
 void sleepFor(std::chrono::milliseconds duration);
 
+// Gives the browser one turn (its events, a frame), then goes on: for work
+// that takes long without waiting, such as a paste of megabytes.
+void yieldToPage();
+
 // A value of the page's query string (?NAME=value), as UTF-8 bytes; none when
 // the name is absent.
 std::optional<std::string> querySetting(std::string_view name);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -324,6 +326,56 @@ TEST(HostEdges, AFileSizeLimitOnThePrinterCopyStopsOnlyTheCopy) {
   expectTerminalHandedBack(session);
 }
 
+// A printer copy that cannot be opened or written: the run goes on to its
+// normal end, and the failure is told once the terminal is the shell's again.
+TEST(HostEdges, APrinterCopyThatFailsIsToldAndTheRunGoesOn) {
+  char folderName[] = "/tmp/keldrane-printer-XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder = folderName;
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/full", folder / "full");
+  std::ofstream(folder / "read-only") << "";
+  std::filesystem::permissions(folder / "read-only", std::filesystem::perms::owner_read);
+  struct Row {
+    const char* name;
+    std::filesystem::path printer;
+    std::string reason;
+    std::vector<std::pair<int, long>> limits;
+  };
+  std::vector<Row> rows = {
+      {"a FIFO with no reader", folder / "fifo", "No such device or address", {}},
+      {"a directory", folder, "Is a directory", {}},
+      {"a missing folder", folder / "missing" / "copy.txt", "No such file or directory", {}},
+      {"a symlink to /dev/full", folder / "full", "No space left on device", {}},
+      {"a file over ulimit -f", folder / "limited", "File too large", {{RLIMIT_FSIZE, 0}}},
+  };
+  // The superuser writes a read-only file as any other.
+  if (geteuid() != 0)
+    rows.push_back({"a read-only file", folder / "read-only", "Permission denied", {}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalSession session(
+        {.environment = {{"KELDRANE_PRINTER", row.printer.string()}}, .limits = row.limits});
+    ASSERT_TRUE(waitForMenu(session));
+    ASSERT_TRUE(waitForVoltagePrompt(session));
+    session.send("\x1b\x10");  // Ctrl+Alt+P: the printer copy on
+    session.settle();
+    session.send("41000\r");
+    ASSERT_TRUE(session.waitForText(12, 10, kCapacitancePrompt)) << "ended by the printer";
+    session.send("1\r");
+    session.settle();
+    session.send(" ");
+    ASSERT_TRUE(waitForMenu(session));
+    session.send("0");
+    EXPECT_EQ(session.waitForExit(), 0);
+    const std::string told = "keldrane: printer copy: " + row.printer.string() + ": " + row.reason;
+    EXPECT_EQ(occurrences(session.rawOutput(), told), 1u) << session.rawOutput().substr(
+        session.rawOutput().size() > 300 ? session.rawOutput().size() - 300 : 0);
+    expectTerminalHandedBack(session);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
   // Late answers to another program's colour and version queries.
   TerminalSession session;
@@ -338,6 +390,68 @@ TEST(HostEdges, TerminalRepliesArriveAsNothingInAnEntry) {
   EXPECT_EQ(session.bellCount(), 0);
   session.signal(SIGTERM);
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
+// Replies split by a slow link: their tails are no keys, so the "0"s of a
+// colour reply never end the run at the menu.
+TEST(HostEdges, RepliesSplitByGapsAtTheMenuAreNoKeys) {
+  TerminalSession session;
+  ASSERT_TRUE(waitForMenu(session));
+  const std::vector<std::vector<std::string>> replies = {
+      {"\x1b]11;rgb:0000/", "0000/0000\x1b\\"},
+      {"\x1b]", "10;rgb:0000/0000/0000\a"},
+      {"\x1b[?", "0u"},
+      {"\x1b[", "?0u"},
+      {"\x1bP>|XTerm(", "370)\x1b\\"},
+  };
+  for (const std::vector<std::string>& pieces : replies) {
+    for (const std::string& piece : pieces) {
+      session.send(piece);
+      pause(60ms);
+    }
+  }
+  session.settle();
+  ASSERT_TRUE(session.running()) << "a reply's tail was the quit key";
+  EXPECT_TRUE(menuShown(session));
+  ASSERT_TRUE(waitForVoltagePrompt(session)) << "the menu did not take the next key alone";
+  EXPECT_EQ(session.bellCount(), 0);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
+// A paste far larger than the terminal hands over at once, whose "0" ends the
+// run at the menu: the rest, still arriving when the program hands the
+// terminal back, is dropped, so that the shell that reads next runs none of
+// its lines.
+TEST(HostEdges, TheTailOfALongPasteNeverReachesTheShell) {
+  if (underEmulator()) GTEST_SKIP() << "the shell around the program would run under the emulator";
+  char folderName[] = "/tmp/keldrane-paste-tail-XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder = folderName;
+  TerminalSession session(
+      {.program = "/bin/sh",
+       .arguments = {"-c", "cd " + shellQuoted(folder) + " && " + ProgramCommand().shellText() +
+                               "; exec /bin/sh"}});
+  ASSERT_TRUE(waitForMenu(session));
+  std::string lines = "0";
+  for (int n = 1; n <= 1000; ++n) lines += "touch FILE_" + std::to_string(n) + "\r";
+  session.paste(lines);
+  // Typed once the terminal is the shell's again, a line reaches the shell:
+  // once it has run, so would have the paste's lines before it.
+  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) != 0; }, 10s))
+      << "the terminal was not handed back";
+  session.send("touch DONE\r");
+  const bool done =
+      session.waitUntil([&] { return std::filesystem::exists(folder / "DONE"); }, 10s);
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    made.push_back(entry.path().filename().string());
+  }
+  session.send("exit\r");
+  EXPECT_EQ(session.waitForExit(), 0);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(done) << "the shell did not run the line typed after the paste";
+  EXPECT_EQ(made, std::vector<std::string>{"DONE"}) << made.size() - 1 << " lines of the paste ran";
 }
 
 TEST(HostEdges, ARefusedPasteRingsOnce) {
@@ -374,6 +488,47 @@ TEST(HostEdges, TheNormalEndLeavesALightTerminalInItsOwnColours) {
   // What the shell writes next comes in the terminal's colours too.
   const std::string& output = session.rawOutput();
   EXPECT_GT(output.rfind("\x1b[0m"), output.rfind("\x1b[0;")) << "colours not reset last";
+  expectTerminalHandedBack(session);
+}
+
+// Continued, the program draws the whole screen once; after that each key
+// sends only what it changed again, not the whole screen.
+TEST(HostEdges, AfterAStopAndContinueEachKeyPaintsOnlyItsChange) {
+  TerminalSession session({.job = SessionJob::shellForeground});
+  ASSERT_TRUE(waitForVoltagePrompt(session));
+  session.signal(SIGTSTP);
+  session.settle();
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) == 0; }))
+      << "raw mode again";
+  session.settle();
+  std::string entry;
+  for (char digit : std::string("123")) {
+    SCOPED_TRACE(std::string("the digit ") + digit);
+    entry += digit;
+    const std::size_t before = session.rawOutput().size();
+    session.send(std::string(1, digit));
+    ASSERT_TRUE(session.waitForText(10, 10, kVoltagePrompt + entry));
+    session.settle();
+    // The whole screen is about 2,000 bytes; one digit and the cursor a few dozen.
+    EXPECT_LT(session.rawOutput().size() - before, 200u);
+  }
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
+}
+
+// As "keldrane </dev/tty >out": the keys come from the terminal opened for
+// reading only, the printed text goes to the file, and the screen (its
+// colours, the echo) is still drawn on the terminal.
+TEST(HostEdges, AReadOnlyTerminalInputStillHasTheScreenDrawn) {
+  TerminalSession session({.input = SessionInput::file,
+                           .inputFile = "/dev/tty",
+                           .output = SessionOutput::file,
+                           .outputFile = "/dev/null"});
+  EXPECT_TRUE(session.waitUntil([&] { return session.cell(12, 40).background == 0; }, 10s))
+      << "nothing drawn";
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
   expectTerminalHandedBack(session);
 }
 
@@ -434,6 +589,37 @@ TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws) {
   // What was typed at the screen was nobody's and is not left for the shell.
   EXPECT_EQ(session.unreadInput(), 0);
   expectTerminalHandedBack(session);
+}
+
+// Address space so short that the program cannot even start: every limit
+// ends with the loader's refusal, the line of the program's own, or a whole
+// run, never with an abort, whatever part of the start-up runs out.
+TEST(HostEdgesRedirected, OutOfMemoryAtStartUpIsALineAndStatus255) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#else
+  if (underEmulator())
+    GTEST_SKIP() << "the emulator needs more address space than the limits leave";
+  int ranOut = 0;
+  int whole = 0;
+  for (long kib = 4096; kib <= 12288 && whole < 8; kib += 16) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    SessionOptions options;
+    options.limits = {{RLIMIT_AS, kib * 1024}};
+    RedirectedRun run = runRedirected("0", options);
+    ASSERT_TRUE(run.status == 0 || run.status == 127 || run.status == 255)
+        << "status " << run.status << ": " << run.errors;
+    if (run.status == 255) {
+      ++ranOut;
+      EXPECT_TRUE(run.errors == "keldrane: out of memory\n" ||
+                  run.output.find("Out of string space") != std::string::npos)
+          << run.errors;
+    }
+    if (run.status == 0) ++whole;
+  }
+  EXPECT_GT(ranOut, 0) << "no limit ran out in the program itself";
+  EXPECT_EQ(whole, 8) << "no limit let the program run";
+#endif
 }
 
 TEST(HostEdges, OutOfMemoryInAPasteIsTheReportOfError14) {
@@ -565,7 +751,9 @@ TEST(HostEdges, APasteThroughTmuxWithALineEndIsOneEntry) {
 struct StreamEdge {
   const char* name;
   bool inTerminal;
-  SessionOptions options;  // with SessionOutput::file, a scratch file of the row's own
+  // With SessionOutput::file, a scratch file of the row's own; so is an
+  // empty standardErrorFile.
+  SessionOptions options;
   int status;
   const char* message;                   // what standard error says; empty: no report at all
   const char* expectedOutput = nullptr;  // the expected file of standard output, if any
@@ -609,6 +797,13 @@ const StreamEdge kStreamEdges[] = {
      "keldrane: standard output: Broken pipe\n"},
     // With its default action the pipe signal ends the program, as for any filter.
     {"GoneReader", false, {.output = SessionOutput::goneReader}, 128 + SIGPIPE, ""},
+    // Both streams files over "ulimit -f 0": the message's write fails too,
+    // and the file size signal does not end the program meanwhile.
+    {"BothStreamsOverAFileSizeLimit",
+     false,
+     {.standardErrorFile = "", .output = SessionOutput::file, .limits = {{RLIMIT_FSIZE, 0}}},
+     1,
+     ""},
 };
 
 class HostEdgesStreams : public ::testing::TestWithParam<StreamEdge> {};
@@ -616,8 +811,12 @@ class HostEdgesStreams : public ::testing::TestWithParam<StreamEdge> {};
 TEST_P(HostEdgesStreams, EndWithTheirStatusAndMessage) {
   const StreamEdge& row = GetParam();
   ScratchFile output;
+  ScratchFile errors;
   SessionOptions options = row.options;
   if (options.output == SessionOutput::file) options.outputFile = output.path();
+  if (options.standardErrorFile && options.standardErrorFile->empty()) {
+    options.standardErrorFile = errors.path();
+  }
   if (row.inTerminal) {
     TerminalSession session(options);
     std::optional<int> status = session.waitForExit(20s);

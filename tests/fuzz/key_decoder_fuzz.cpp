@@ -93,11 +93,13 @@ class DecoderRun {
 
   void expectCursorReport() { decoder_.expectCursorReport(); }
 
-  // After a long quiet spell no sequence may wait any more; a paste is ended
-  // by its closing sequence as a terminal would send it.
+  // After a long quiet spell nothing waits for the timeout any more, and a
+  // started reply waits only for a byte; the paste's closing sequence, as a
+  // terminal would send it, ends a started reply and a paste alike.
   void checkRecovery() {
     advance(milliseconds{1000});
-    require(!decoder_.hasPartial(), "nothing waits after the timeout");
+    require(decoder_.timeUntilFlush() == milliseconds::max(),
+            "nothing waits for the timeout after it");
     feed("\x1b[201~");
     advance(milliseconds{1000});
     require(!decoder_.hasPartial(), "nothing waits after the paste end and the timeout");
@@ -119,8 +121,9 @@ class DecoderRun {
     require(inputsTaken_ <= bytesFed_, "no more inputs than bytes");
     require(decoder_.hasPartial() || decoder_.timeUntilFlush() == milliseconds::max(),
             "no flush time without a partial sequence");
-    require(!decoder_.hasPartial() || decoder_.timeUntilFlush() <= KeyDecoder::kEscapeTimeout,
-            "a partial sequence flushes within the timeout");
+    require(!decoder_.hasPartial() || decoder_.timeUntilFlush() <= KeyDecoder::kEscapeTimeout ||
+                decoder_.timeUntilFlush() == milliseconds::max(),
+            "a partial sequence flushes within the timeout, or waits for bytes alone");
     const std::size_t held = heapInUse();
     require(held <= baseline_ + kHeldBytesLimit + taken_.capacity() * sizeof(DecodedInput),
             "the decoder's memory stays bounded");

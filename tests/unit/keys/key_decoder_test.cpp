@@ -61,14 +61,14 @@ std::vector<DecodedInput> takeAll(KeyDecoder& decoder) {
 }
 
 // Feeds the pieces back to back (no time passes between them), then lets the
-// escape timeout pass.
+// escape timeout pass: after it nothing waits for the timeout any more.
 std::vector<DecodedInput> decode(const std::vector<std::string>& pieces,
                                  std::uint8_t eraseByte = 0x7F) {
   KeyDecoder decoder;
   decoder.setEraseByte(eraseByte);
   for (const std::string& piece : pieces) decoder.feed(piece);
   decoder.advance(KeyDecoder::kEscapeTimeout);
-  EXPECT_FALSE(decoder.hasPartial());
+  EXPECT_EQ(decoder.timeUntilFlush(), milliseconds::max());
   return takeAll(decoder);
 }
 
@@ -148,7 +148,7 @@ TEST(KeyDecoderTest, AltWithEsc) {
        {ext(129)}},
       {"Alt+-", "\x1b-", {ext(130)}},
       {"Alt+=", "\x1b=", {ext(131)}},
-      {"Alt+[ alone", "\x1b[", {ext(26)}},
+      {"Alt+[, then Enter", "\x1b[\r", {ext(26), kEnter}},
       {"Alt+O alone", "\x1bO", {ext(24)}},
       {"Alt+Enter", "\x1b\r", {ext(28)}},
       {"Alt+Tab", "\x1b\t", {ext(165)}},
@@ -420,14 +420,33 @@ TEST(KeyDecoderTest, TerminalStringRepliesAreNoKeys) {
       {"CAN cancels a string", "\x1b]11;rgb\x18x", {typed('x', 45)}},
       {"SUB cancels a string", "\x1bP>|x\x1ax", {typed('x', 45)}},
       {"a key sequence ends an open string", "\x1b]11;rgb\x1b[A", {ext(72)}},
-      // Esc with an introducer and nothing after it is still Alt with that key.
-      {"Alt+] alone", "\x1b]", {ext(27)}},
-      {"Alt+Shift+P alone", "\x1bP", {ext(25)}},
+      // Esc with an introducer, then a byte no reply holds, is Alt with that key.
+      {"Alt+], then Enter", "\x1b]\r", {ext(27), kEnter}},
+      {"Alt+Shift+P, then Backspace", "\x1bP\x7f", {ext(25), key(8, 14)}},
+      {"Enter ends an open string", "\x1b]11;rgb\r", {kEnter}},
+      {"8-bit DCS", "\x90>|XTerm(379)\x9cx", {typed('x', 45)}},
+      {"8-bit OSC, BEL",
+       "\x9d"
+       "11;rgb:0000/0000/0000\ax",
+       {typed('x', 45)}},
+      {"8-bit APC, 7-bit ST", "\x9fGi=1;OK\x1b\\x", {typed('x', 45)}},
+      {"0x9C inside a UTF-8 character of a title",
+       "\x1b]l\xe2\x80\x9cquoted\xe2\x80\x9d\x1b\\x",
+       {typed('x', 45)}},
+      {"8-bit ST right after a UTF-8 character",
+       "\x90"
+       "caf\xc3\xa9\x9cx",
+       {typed('x', 45)}},
+      {"8-bit CSI reply", "\x9b?62;22cx", {typed('x', 45)}},
+      {"8-bit CSI key",
+       "\x9b"
+       "A",
+       {ext(72)}},
   });
 }
 
-// Whatever bytes came before, once the timeout has passed nothing waits and
-// the next key decodes alone: no state is left stuck.
+// Whatever bytes came before, once the timeout has passed nothing waits for
+// it, and the next key decodes alone: no state is left stuck.
 TEST(KeyDecoderTest, AnyGarbageLeavesTheDecoderReadyForTheNextKey) {
   const std::string alphabet = "\x1b\x1b\x1b[[O;;:?$^@~u01234579ARPa\r\x7f\xc3\xa9\xe2\x82\xf0\x80";
   std::mt19937 random(20261221);
@@ -440,31 +459,90 @@ TEST(KeyDecoderTest, AnyGarbageLeavesTheDecoderReadyForTheNextKey) {
     SCOPED_TRACE(testing::PrintToString(garbage));
     for (std::size_t at = 0; at < garbage.size(); at += 7) decoder.feed(garbage.substr(at, 7));
     decoder.advance(KeyDecoder::kEscapeTimeout);
-    ASSERT_FALSE(decoder.hasPartial());
+    ASSERT_EQ(decoder.timeUntilFlush(), milliseconds::max());
     takeAll(decoder);
     decoder.feed("\x1b[A");
     ASSERT_EQ(takeAll(decoder), std::vector<DecodedInput>{ext(72)});
   }
 }
 
-TEST(KeyDecoderTest, AnOpenTerminalStringEndsAtTheTimeoutOrItsLengthBound) {
+// Feeds the pieces with a gap longer than the escape timeout before each, as
+// a slow link splits a reply, and once more after the last.
+std::vector<DecodedInput> decodeWithGaps(const std::vector<std::string>& pieces, milliseconds gap) {
   KeyDecoder decoder;
-  decoder.feed("\x1b]11;rgb:00");
-  decoder.advance(KeyDecoder::kEscapeTimeout - milliseconds{5});
-  decoder.feed("00/");  // still arriving: the wait starts again
-  EXPECT_TRUE(decoder.hasPartial());
-  decoder.advance(KeyDecoder::kEscapeTimeout);
-  EXPECT_FALSE(decoder.hasPartial());
-  decoder.feed("12");
-  EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), typed('2', 3)}));
+  for (const std::string& piece : pieces) {
+    decoder.advance(gap);
+    decoder.feed(piece);
+  }
+  decoder.advance(gap);
+  return takeAll(decoder);
+}
 
-  // Without the timeout, an endless string is given up after its bound.
-  decoder.feed("\x1bP");
-  for (int i = 0; i < 1000; ++i) decoder.feed(std::string(100, 'q'));
-  std::vector<DecodedInput> keys = takeAll(decoder);
-  ASSERT_FALSE(keys.empty());
-  EXPECT_LE(keys.size(), 100'000 - 4000u);
-  EXPECT_EQ(keys.front(), typed('q', 16));
+// A started reply stays one across any gap until a byte comes that cannot
+// belong to it; at the menu, its digits would be the choices and "0" the end.
+TEST(KeyDecoderTest, AReplySplitByGapsIsNeverTyped) {
+  const std::string kOsc52 = "\x1b]52;c;" + std::string(20'000, 'A');
+  struct GapCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<DecodedInput> expected;
+  };
+  const std::vector<GapCase> cases = {
+      {"colour reply split in its text",
+       {"\x1b]11;rgb:00", "00/0000/0000\x1b\\", "x"},
+       {typed('x', 45)}},
+      {"colour reply split after its introducer",
+       {"\x1b]", "11;rgb:0000/0000/0000\a", "x"},
+       {typed('x', 45)}},
+      {"colour reply split in its ST", {"\x1b]11;rgb:0000/0000/0000\x1b", "\\x"}, {typed('x', 45)}},
+      {"version reply", {"\x1bP>|XTerm(", "379)\x1b\\", "x"}, {typed('x', 45)}},
+      {"8-bit DCS", {"\x90>|XTerm(", "379)\x9c", "x"}, {typed('x', 45)}},
+      {"a clipboard reply of 20,000 bytes",
+       {kOsc52.substr(0, 9000), kOsc52.substr(9000), "\a0"},
+       {typed('0', 11)}},
+      {"cursor report, not asked for", {"\x1b[12;", "40R", "x"}, {typed('x', 45)}},
+      {"device attributes", {"\x1b[?62;", "22c", "x"}, {typed('x', 45)}},
+      {"kitty flags after Esc [", {"\x1b[", "?0u"}, {kittyFlags(0)}},
+      {"kitty flags after Esc [ ?", {"\x1b[?", "0u"}, {kittyFlags(0)}},
+      {"a key sequence", {"\x1b[1;", "5D"}, {ext(115)}},
+      {"an overlong sequence to its final byte",
+       {"\x1b[" + std::string(500, '7'), "7;1R", "12"},
+       {typed('1', 2), typed('2', 3)}},
+      {"a string without end, then Enter",
+       {"\x1bP" + std::string(100'000, 'q'), "q", "\r"},
+       {kEnter}},
+      {"a sequence broken by Enter", {"\x1b[1;5", "\r"}, {kEnter}},
+      {"Alt+], then Enter", {"\x1b]", "\r"}, {ext(27), kEnter}},
+      // What does not start a reply still counts at the timeout.
+      {"Esc alone", {"\x1b", "0"}, {kEsc, typed('0', 11)}},
+      {"Alt+O alone", {"\x1bO", "0"}, {ext(24), typed('0', 11)}},
+  };
+  for (const GapCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    for (milliseconds gap : {KeyDecoder::kEscapeTimeout, milliseconds{50}, milliseconds{5000}}) {
+      EXPECT_EQ(decodeWithGaps(row.pieces, gap), row.expected) << gap.count() << " ms gaps";
+    }
+  }
+}
+
+TEST(KeyDecoderTest, AStartedReplyWaitsForBytesNotForTheTimeout) {
+  const std::vector<std::string> started = {"\x1b]11;rgb:00",
+                                            "\x1b]",
+                                            "\x1b[12;",
+                                            "\x1b[",
+                                            "\x9b"
+                                            "1",
+                                            "\x1b]11;rgb\x1b",
+                                            "\x1b[" + std::string(100, '1')};
+  for (const std::string& bytes : started) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    KeyDecoder decoder;
+    decoder.feed(bytes);
+    decoder.advance(KeyDecoder::kEscapeTimeout);
+    EXPECT_TRUE(decoder.hasPartial());
+    EXPECT_EQ(decoder.timeUntilFlush(), milliseconds::max()) << "a wait would end at once";
+    EXPECT_FALSE(decoder.hasInput());
+  }
 }
 
 TEST(KeyDecoderTest, LoneEscCountsAfterTheTimeout) {
@@ -497,9 +575,9 @@ TEST(KeyDecoderTest, SequenceArrivingSlowlyWithinTheTimeout) {
   EXPECT_FALSE(decoder.hasPartial());
 }
 
-TEST(KeyDecoderTest, CutOffSequenceIsDroppedWholeAtTheTimeout) {
+TEST(KeyDecoderTest, CutOffSs3SequenceIsDroppedWholeAtTheTimeout) {
   KeyDecoder decoder;
-  decoder.feed("\x1b[1;5");
+  decoder.feed("\x1bO1;5");
   decoder.advance(KeyDecoder::kEscapeTimeout);
   EXPECT_FALSE(decoder.hasInput());
   EXPECT_FALSE(decoder.hasPartial());
@@ -517,10 +595,10 @@ TEST(KeyDecoderTest, OverlongSequenceIsDroppedUpToItsFinalByte) {
   EXPECT_EQ(takeAll(decoder), std::vector<DecodedInput>{typed('b', 48)});
   EXPECT_FALSE(decoder.hasPartial());
 
-  // The timeout ends the skipping too.
+  // The timeout does not end the skipping: the tail of a slow one is no keys.
   decoder.feed("\x1b[" + std::string(500, '7'));
   decoder.advance(KeyDecoder::kEscapeTimeout);
-  decoder.feed("12");
+  decoder.feed("77R12");
   EXPECT_EQ(takeAll(decoder), (std::vector<DecodedInput>{typed('1', 2), typed('2', 3)}));
 }
 
@@ -723,6 +801,11 @@ TEST(KeyDecoderBoundsTest, PrintableKeysInEveryReportingForm) {
         {"modifyOtherKeys, Alt", other(k.plain, 3), k.alt},
     };
     if (k.control) cases.push_back({"control byte", std::string(1, *k.control), k.ctrl});
+    if (k.plain == '[') {
+      // Esc [ starts a sequence, which waits for the next byte however long
+      // that takes: Alt+[ counts once a byte comes that cannot continue it.
+      cases[2] = {"Esc first, then Enter", "\x1b[\r", {ext(26), kEnter}};
+    }
     checkCases(cases);
   }
   // kitty names a letter by its unshifted key, whatever Shift does to it.

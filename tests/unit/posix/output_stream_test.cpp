@@ -55,5 +55,18 @@ TEST(FileTextStream, AFailedWriteIsReportedWithItsErrorAndNotRetried) {
   close(full);
 }
 
+// Every size, a single byte too, is written whole and counted as written.
+TEST(WriteUntilStopped, WritesEverySizeWhole) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{65536}}) {
+    SCOPED_TRACE(size);
+    Pipe pipe;
+    const std::string bytes(size, 'x');
+    WriteOutcome outcome = writeUntilStopped(pipe.writeEnd(), bytes);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.written, size);
+    EXPECT_EQ(pipe.drain(), bytes);
+  }
+}
+
 }  // namespace
 }  // namespace keldrane

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -49,6 +51,24 @@ class PrinterFileTest : public testing::Test {
   static std::string contents(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The file's contents once they are the expected ones, or as they are
+  // after a long while: a spooler is not waited for by the program.
+  static std::string contentsOnceWritten(const std::string& file, const std::string& expected) {
+    for (int tries = 0; tries < 1000 && contents(file) != expected; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return contents(file);
+  }
+  // A stand-in spooler on the search path, running the shell commands.
+  void installSpooler(const std::string& commands) {
+    unsetenv("KELDRANE_PRINTER");
+    {
+      std::ofstream script(path("lp"));
+      script << "#!/bin/sh\n" << commands << "\n";
+    }
+    ASSERT_EQ(chmod(path("lp").c_str(), 0700), 0);
+    setenv("PATH", (directory_ + ":" + savedPath_).c_str(), 1);
   }
 
   std::string directory_;
@@ -85,20 +105,57 @@ TEST_F(PrinterFileTest, AnUnwritablePrinterNeverStopsTheProgram) {
 }
 
 TEST_F(PrinterFileTest, WithoutTheVariableACopyIsAJobForTheSpooler) {
-  // A stand-in spooler on the search path that keeps its job in a file and
-  // talks on its standard output, which must not reach ours.
-  unsetenv("KELDRANE_PRINTER");
-  {
-    std::ofstream script(path("lp"));
-    script << "#!/bin/sh\necho request id is 1\ncat > \"" << path("job") << "\"\n";
-  }
-  ASSERT_EQ(chmod(path("lp").c_str(), 0700), 0);
-  setenv("PATH", (directory_ + ":" + savedPath_).c_str(), 1);
+  // A stand-in spooler that keeps its job in a file and talks on its
+  // standard output, which must not reach ours.
+  installSpooler("echo request id is 1\ncat > \"" + path("job") + "\"");
+  // Our standard output, meanwhile a file of the test's, must get nothing.
+  fflush(stdout);
+  const int savedOutput = dup(STDOUT_FILENO);
+  const int ours = open(path("copy.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(ours, 0);
+  ASSERT_EQ(dup2(ours, STDOUT_FILENO), STDOUT_FILENO);
   std::unique_ptr<PrinterDevice> printer = openStandardPrinter();
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  close(ours);
   ASSERT_NE(printer, nullptr);
   printer->write("N :? 12\r\n");
   printer.reset();  // closing the pipe hands the job over
-  EXPECT_EQ(contents(path("job")), "N :? 12\r\n");
+  EXPECT_EQ(contentsOnceWritten(path("job"), "N :? 12\r\n"), "N :? 12\r\n");
+  EXPECT_EQ(contents(path("copy.txt")), "") << "the spooler talked on our standard output";
+}
+
+// The spooler's processes that have ended and not been reaped, as /proc shows them.
+int zombieChildren() {
+  int zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: the command may hold blanks, its ")" ends it.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && state == 'Z' && parent == getpid()) ++zombies;
+  }
+  return zombies;
+}
+
+// A spooler slower than the program: closing the job does not wait for it,
+// and once it has ended it is reaped at the next job, not left a zombie.
+TEST_F(PrinterFileTest, ASlowSpoolerIsReapedAtTheNextJob) {
+  installSpooler("cat > \"" + path("job") + "\"\nsleep 1");
+  std::unique_ptr<PrinterDevice> printer = openStandardPrinter();
+  ASSERT_NE(printer, nullptr);
+  printer->write("N :? 12\r\n");
+  printer.reset();
+  for (int tries = 0; tries < 1000 && zombieChildren() == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(zombieChildren(), 1) << "the slow spooler never ended";
+  std::unique_ptr<PrinterDevice> next = openStandardPrinter();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(zombieChildren(), 0);
 }
 
 TEST_F(PrinterFileTest, WithoutASpoolerThereIsNoPrinter) {
@@ -200,6 +257,18 @@ TEST_F(PrinterPipeTest, AReaderThatStopsGetsANoticeOfTheLostText) {
 
   printer_->write("AFTER\r\n");  // the notice is given once
   EXPECT_EQ(drain(), "AFTER\r\n");
+}
+
+// Text lost just before the copy is switched off is told at its end, once
+// the reader has caught up: the printout never just stops mid-line.
+TEST_F(PrinterPipeTest, TheLostTextIsToldWhenTheCopyEnds) {
+  const std::string text = numberedText(static_cast<std::size_t>(capacity_) + 1000);
+  printer_->write(text);
+  const std::string kept = drain();
+  ASSERT_LT(kept.size(), text.size());
+  printer_.reset();
+  EXPECT_EQ(drain(), "\r\n*** " + std::to_string(text.size() - kept.size()) +
+                         " CHARACTERS NOT PRINTED ***\r\n");
 }
 
 }  // namespace
