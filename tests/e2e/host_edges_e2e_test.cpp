@@ -262,11 +262,6 @@ bool waitForVoltagePrompt(TerminalSession& session) {
   return shown;
 }
 
-// The program runs through an emulator for another CPU.
-bool underEmulator() {
-  return ProgramCommand().shellText() != shellQuoted(programPath());
-}
-
 // Every signal whose default action ends the process and that a handler can
 // catch, the real-time ones included.
 std::vector<int> endingSignals() {
