@@ -414,13 +414,17 @@ TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlCEndsTheRun) {
 }
 
 TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws) {
-  TerminalSession session(
-      {.input = SessionInput::file, .inputFile = "/dev/zero", .job = SessionJob::underShell});
+  TerminalSession session({.input = SessionInput::file,
+                           .inputFile = "/dev/zero",
+                           .job = SessionJob::underShell,
+                           .shellWaitsForFg = true});
   ASSERT_TRUE(waitForMenu(session));
   session.send("typed at the screen");
   session.send("\x1a");
+  ASSERT_TRUE(session.waitUntil([&] { return session.jobStopped(); }, 3s)) << "not stopped";
   // The stop hands the terminal back: its modes are the shell's meanwhile.
-  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) != 0; }, 3s));
+  EXPECT_NE(session.modes().c_lflag & ICANON, 0u);
+  session.continueJob();
   ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) == 0; }, 3s))
       << "not continued";
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }, 3s)) << "not redrawn";
