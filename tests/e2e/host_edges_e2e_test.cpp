@@ -264,11 +264,6 @@ bool waitForVoltagePrompt(TerminalSession& session) {
   return shown;
 }
 
-// The program runs through an emulator for another CPU.
-bool underEmulator() {
-  return ProgramCommand().shellText() != shellQuoted(programPath());
-}
-
 // Every signal whose default action ends the process and that a handler can
 // catch, the real-time ones included.
 std::vector<int> endingSignals() {
@@ -574,13 +569,17 @@ TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlCEndsTheRun) {
 }
 
 TEST(HostEdges, WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws) {
-  TerminalSession session(
-      {.input = SessionInput::file, .inputFile = "/dev/zero", .job = SessionJob::underShell});
+  TerminalSession session({.input = SessionInput::file,
+                           .inputFile = "/dev/zero",
+                           .job = SessionJob::underShell,
+                           .shellWaitsForFg = true});
   ASSERT_TRUE(waitForMenu(session));
   session.send("typed at the screen");
   session.send("\x1a");
+  ASSERT_TRUE(session.waitUntil([&] { return session.jobStopped(); }, 3s)) << "not stopped";
   // The stop hands the terminal back: its modes are the shell's meanwhile.
-  ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) != 0; }, 3s));
+  EXPECT_NE(session.modes().c_lflag & ICANON, 0u);
+  session.continueJob();
   ASSERT_TRUE(session.waitUntil([&] { return (session.modes().c_lflag & ICANON) == 0; }, 3s))
       << "not continued";
   ASSERT_TRUE(session.waitUntil([&] { return menuShown(session); }, 3s)) << "not redrawn";

@@ -38,6 +38,10 @@ void ProgramCommand::exec() const {
   execv(argv_[0], argv_.data());
 }
 
+bool underEmulator() {
+  return ProgramCommand().shellText() != shellQuoted(programPath());
+}
+
 std::string ProgramCommand::shellText() const {
   std::string text;
   for (const std::string& word : words_) text += (text.empty() ? "" : " ") + shellQuoted(word);

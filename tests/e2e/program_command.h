@@ -9,6 +9,9 @@ namespace keldrane::e2e {
 // against another build), else the one built with the tests.
 const char* programPath();
 
+// Whether the program runs through an emulator for another CPU.
+bool underEmulator();
+
 // The word quoted for a POSIX shell: in single quotes, each quote in it closed,
 // escaped and reopened.
 std::string shellQuoted(const std::string& word);

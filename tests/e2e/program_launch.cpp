@@ -1,5 +1,6 @@
 #include "program_launch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace keldrane::e2e {
 namespace {
@@ -113,13 +117,60 @@ void takeTheForeground() {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
+// Whether no process of the group is still running: each one has stopped
+// or ended. The wrapper's stop is seen first; the program may still be
+// handing the terminal over on its way to its own stop.
+bool wholeGroupStopped(pid_t group) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return true;
+  bool stopped = true;
+  while (dirent* entry = readdir(processes)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    // "pid (name) state parent group ...": the name may hold blanks and parentheses.
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    long itsGroup = 0;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    if (!(fields >> state >> parent >> itsGroup) || itsGroup != group) continue;
+    if (state != 'T' && state != 't' && state != 'Z' && state != 'X') {
+      stopped = false;
+      break;
+    }
+  }
+  closedir(processes);
+  return stopped;
+}
+
+// The shell holds the stopped job: with pipes to the test, until the test
+// says "fg" (once the whole job has stopped, so that the continue comes
+// after the program's own stop, as a user's would); else for a moment.
+void holdTheStoppedJob(pid_t job, const ChildPipes& pipes) {
+  if (pipes.jobStops < 0) {
+    usleep(200'000);
+    return;
+  }
+  while (!wholeGroupStopped(job)) usleep(1000);
+  const char stop = 's';
+  [[maybe_unused]] ssize_t reported = write(pipes.jobStops, &stop, 1);
+  char fg = 0;
+  while (read(pipes.jobContinues, &fg, 1) < 0 && errno == EINTR) {
+  }
+}
+
 // An interactive shell's job: the wrapper and the program in a group of
 // their own, in the foreground. Every stop of the job is answered with the
-// terminal taken back and, after a moment, given back with a continue.
-[[noreturn]] void runAsShellJob(const ProgramCommand& command) {
+// terminal taken back and, once held, given back with a continue.
+[[noreturn]] void runAsShellJob(const ProgramCommand& command, const ChildPipes& pipes) {
   ::signal(SIGTTOU, SIG_IGN);
   pid_t wrapper = fork();
   if (wrapper == 0) {
+    if (pipes.jobStops >= 0) close(pipes.jobStops);
+    if (pipes.jobContinues >= 0) close(pipes.jobContinues);
     setpgid(0, 0);
     pid_t program = fork();
     if (program == 0) {
@@ -146,7 +197,7 @@ void takeTheForeground() {
       // As a shell does, its own modes back for its prompt.
       tcsetpgrp(terminal, getpgrp());
       tcsetattr(terminal, TCSADRAIN, &shellModes);
-      usleep(200'000);
+      holdTheStoppedJob(wrapper, pipes);
       tcsetpgrp(terminal, wrapper);
       kill(-wrapper, SIGCONT);
       continue;
@@ -155,8 +206,9 @@ void takeTheForeground() {
   }
 }
 
-void startJob(const SessionOptions& options, const ProgramCommand& command) {
-  if (options.job == SessionJob::underShell) runAsShellJob(command);
+void startJob(const SessionOptions& options, const ChildPipes& pipes,
+              const ProgramCommand& command) {
+  if (options.job == SessionJob::underShell) runAsShellJob(command, pipes);
   if (options.job == SessionJob::shellForeground) {
     pid_t job = fork();
     if (job > 0) superviseForegroundJob(job);
@@ -189,7 +241,7 @@ void launchProgram(const SessionOptions& options, const ChildPipes& pipes, bool 
     const rlimit value{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     setrlimit(resource, &value);
   }
-  if (inTerminal) startJob(options, command);
+  if (inTerminal) startJob(options, pipes, command);
   command.exec();
   _exit(127);
 }

@@ -46,8 +46,9 @@ enum class SessionJob {
   backgroundThenForeground,
   // Under a wrapper process, both a job of their own in the foreground, as an
   // interactive shell starts a script; when the job stops, the "shell" takes
-  // the terminal back with its own modes, waits a moment and gives it back
-  // with a continue to the whole job, as "fg" does.
+  // the terminal back with its own modes, waits a moment (or, with
+  // shellWaitsForFg, for the test's word) and gives it back with a continue
+  // to the whole job, as "fg" does.
   underShell,
   // As a shell runs a job in the foreground: a process group of its own that
   // the terminal serves, beside the shell's, so that a stop really stops it
@@ -74,6 +75,11 @@ struct SessionOptions {
   bool answerKittyQuery = false;
   std::vector<int> ignoredSignals;  // ignored when the program starts, as nohup or trap '' do
   SessionJob job = SessionJob::foreground;
+  // With SessionJob::underShell: once the whole job has stopped and the shell
+  // has the terminal back, the shell reports the stop and holds the job
+  // stopped until the test continues it (TerminalSession::continueJob), as a
+  // user types "fg" when ready.
+  bool shellWaitsForFg = false;
   // Resource limits (RLIMIT_AS, RLIMIT_FSIZE, ...) set on the program, soft and hard.
   std::vector<std::pair<int, long>> limits;
   // The terminal model's default colours are black on white, as in a light terminal.
@@ -90,6 +96,9 @@ struct ChildPipes {
   int input = -1;   // read end of the standard input pipe
   int output = -1;  // write end of the standard output pipe
   int errors = -1;  // write end of the standard error pipe
+  // With shellWaitsForFg, the shell's ends of the pipes of its job control:
+  int jobStops = -1;      // write end: one byte for each stop of the job
+  int jobContinues = -1;  // read end: one byte for each "fg"; its end means "fg" too
 };
 
 // In the child, between fork and exec: its standard streams as the options

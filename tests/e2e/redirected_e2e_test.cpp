@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <ostream>
 
+#include "program_command.h"
 #include "recorded_reports.h"
 #include "redirected_run.h"
 
 namespace keldrane::e2e {
 namespace {
+
+constexpr const char* kStrace = "/usr/bin/strace";
 
 struct ScriptedRun {
   const char* name;
@@ -63,29 +69,59 @@ TEST(Redirected, ReportLinesFollowTheOtherOutput) {
   EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
 }
 
-// The calculation wipes the screen three times, 24 pauses of 4 ms each: with
-// nobody to see the wipes they are left out. The bound is half of those
-// pauses, far above the run's own time, so that a busy machine does not fail it.
-// The calculation's run has two wipes more than a run that quits at once; the
-// difference of the two leaves out the start-up, which an emulator makes slow.
+// The sleeps a run of the program makes, as strace records its sleeping
+// calls in a log: the count, or why it could not be counted.
+struct TracedRun {
+  RedirectedRun run;
+  std::optional<int> sleeps;
+  std::string whyNotCounted;
+};
+
+TracedRun tracedRun(const std::string& keys) {
+  TracedRun traced;
+  char log[] = "/tmp/keldrane-sleeps-XXXXXX";
+  const int fd = mkstemp(log);
+  if (fd < 0) {
+    traced.whyNotCounted = "no log file";
+    return traced;
+  }
+  close(fd);
+  traced.run = runRedirected(
+      keys, SessionOptions{.program = kStrace,
+                           .arguments = {"-f", "-q", "-e", "trace=nanosleep,clock_nanosleep", "-o",
+                                         log, programPath()}});
+  std::ifstream file(log);
+  int sleeps = 0;
+  bool exitTraced = false;
+  for (std::string line; std::getline(file, line);) {
+    if (line.find("nanosleep(") != std::string::npos) ++sleeps;
+    if (line.find("+++ exited with ") != std::string::npos) exitTraced = true;
+  }
+  std::remove(log);
+  // A traced run's log ends with its exit; without it nothing was traced.
+  if (exitTraced) {
+    traced.sleeps = sleeps;
+  } else {
+    traced.whyNotCounted = traced.run.errors;
+  }
+  return traced;
+}
+
+// The calculation wipes the screen three times, 24 pauses each: with nobody
+// to see the wipes they are left out, so that its run sleeps no more than a
+// run that quits at once (whose start-up may sleep on its own account).
 TEST(Redirected, ACalculationWithoutATerminalDoesNotWaitForItsWipes) {
-  constexpr auto kTwoWipesPauses = 2 * 24 * std::chrono::milliseconds{4};
-  auto timed = [](const std::string& keys, RedirectedRun& result) {
-    auto start = std::chrono::steady_clock::now();
-    result = runRedirected(keys);
-    return std::chrono::steady_clock::now() - start;
-  };
-  RedirectedRun quit;
-  RedirectedRun calculation;
-  auto quitTime = timed("0", quit);
-  auto calculationTime = timed("41000\r1\r 0", calculation);
-  EXPECT_EQ(quit.status, 0);
-  EXPECT_EQ(calculation.status, 0);
-  EXPECT_EQ(withoutAddresses(calculation.output), expectedOutput("energy.txt"));
-  EXPECT_LT(calculationTime - quitTime, kTwoWipesPauses / 2)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(calculationTime).count()
-      << " ms against " << std::chrono::duration_cast<std::chrono::milliseconds>(quitTime).count()
-      << " ms for a run that quits at once";
+  if (underEmulator()) GTEST_SKIP() << "strace would trace the emulator, not the program";
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to count the sleeps";
+  TracedRun quit = tracedRun("0");
+  if (!quit.sleeps) GTEST_SKIP() << "strace cannot trace here: " << quit.whyNotCounted;
+  TracedRun calculation = tracedRun("41000\r1\r 0");
+  EXPECT_EQ(quit.run.status, 0) << quit.run.errors;
+  EXPECT_EQ(calculation.run.status, 0) << calculation.run.errors;
+  EXPECT_EQ(withoutAddresses(calculation.run.output), expectedOutput("energy.txt"));
+  ASSERT_TRUE(calculation.sleeps.has_value()) << calculation.whyNotCounted;
+  EXPECT_EQ(*calculation.sleeps, *quit.sleeps)
+      << "sleeps of a calculation against those of a run that quits at once";
 }
 
 }  // namespace

@@ -132,6 +132,12 @@ TerminalSession::TerminalSession(SessionOptions options)
   if (options.input == SessionInput::pipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int jobStops[2] = {-1, -1};
+  int jobContinues[2] = {-1, -1};
+  if (options.job == SessionJob::underShell && options.shellWaitsForFg &&
+      (pipe2(jobStops, O_CLOEXEC) != 0 || pipe2(jobContinues, O_CLOEXEC) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
   // The modes are read before the child exists: read after the fork, they
   // could already be the program's raw mode.
   const ProgramCommand command(options.program, options.arguments);
@@ -144,12 +150,23 @@ TerminalSession::TerminalSession(SessionOptions options)
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
     close(master_);
+    // Only the test holds these ends: the shell sees the end of its word.
+    if (jobStops[0] >= 0) close(jobStops[0]);
+    if (jobContinues[1] >= 0) close(jobContinues[1]);
     if (login_tty(terminal) != 0) _exit(127);
-    launchProgram(options, ChildPipes{.input = inputPipe[0]}, true, command);
+    launchProgram(
+        options,
+        ChildPipes{.input = inputPipe[0], .jobStops = jobStops[1], .jobContinues = jobContinues[0]},
+        true, command);
   }
   close(terminal);
   if (inputPipe[0] >= 0) close(inputPipe[0]);
   inputPipe_ = inputPipe[1];
+  if (jobStops[1] >= 0) close(jobStops[1]);
+  if (jobContinues[0] >= 0) close(jobContinues[0]);
+  jobStops_ = jobStops[0];
+  jobContinues_ = jobContinues[1];
+  if (jobStops_ >= 0) fcntl(jobStops_, F_SETFL, fcntl(jobStops_, F_GETFL) | O_NONBLOCK);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -161,6 +178,8 @@ TerminalSession::~TerminalSession() {
   }
   if (master_ >= 0) close(master_);
   if (inputPipe_ >= 0) close(inputPipe_);
+  if (jobStops_ >= 0) close(jobStops_);
+  if (jobContinues_ >= 0) close(jobContinues_);
   vterm_free(vterm_);
 }
 
@@ -377,6 +396,21 @@ std::optional<int> TerminalSession::waitForExit(std::chrono::milliseconds timeou
   while (pump(20ms)) {
   }
   return exitStatus_;
+}
+
+bool TerminalSession::jobStopped() {
+  char stop = 0;
+  if (!jobStopReported_ && jobStops_ >= 0 && read(jobStops_, &stop, 1) == 1) {
+    jobStopReported_ = true;
+  }
+  return jobStopReported_;
+}
+
+void TerminalSession::continueJob() {
+  if (!jobStopped()) throw std::logic_error("no stopped job to continue");
+  const char fg = 'f';
+  if (write(jobContinues_, &fg, 1) != 1) throw std::runtime_error("the shell is gone");
+  jobStopReported_ = false;
 }
 
 termios TerminalSession::modes() const {

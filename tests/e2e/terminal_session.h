@@ -75,6 +75,11 @@ class TerminalSession {
   // How many bytes the terminal holds that nobody has read yet.
   int unreadInput() const;
   void closeMaster();
+  // With SessionOptions::shellWaitsForFg: whether the shell holds the job
+  // stopped, its terminal taken back, for a continueJob() not yet sent.
+  bool jobStopped();
+  // The shell's "fg" for the stop that jobStopped() reported.
+  void continueJob();
   // Waits for the program to end; its exit status, or 128 + signal, or nullopt on timeout.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout = 5s);
   bool running();
@@ -93,6 +98,9 @@ class TerminalSession {
 
   int master_ = -1;
   int inputPipe_ = -1;  // the test's end of the standard input pipe
+  int jobStops_ = -1;   // the test's ends of the pipes of the shell's job control
+  int jobContinues_ = -1;
+  bool jobStopReported_ = false;
   pid_t child_ = -1;
   std::optional<int> exitStatus_;
   VTerm* vterm_ = nullptr;
