@@ -89,7 +89,10 @@ TracedRun tracedRun(const std::string& keys) {
   traced.run = runRedirected(
       keys, SessionOptions{.program = kStrace,
                            .arguments = {"-f", "-q", "-e", "trace=nanosleep,clock_nanosleep", "-o",
-                                         log, programPath()}});
+                                         log, programPath()},
+                           // The leak checker of a sanitizer build cannot run
+                           // under a tracer; the other builds ignore this.
+                           .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
   std::ifstream file(log);
   int sleeps = 0;
   bool exitTraced = false;
