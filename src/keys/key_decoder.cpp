@@ -184,8 +184,7 @@ std::size_t KeyDecoder::skipControlString(std::string_view bytes, bool flush) {
     if (bytes[1] == kEscape) return 1;  // a cut-off terminator: the next Esc starts afresh
     return decodeEscape(bytes, flush, false);
   }
-  if ((byte == kBell && controlString_ == ControlString::operatingSystem) || byte == kCancel ||
-      byte == kSubstitute || (byte == kEightBitSt && stringUtf8Pending_ == 0)) {
+  if (endsControlString(byte)) {
     endControlString();
     return 1;
   }
@@ -197,11 +196,23 @@ std::size_t KeyDecoder::skipControlString(std::string_view bytes, bool flush) {
     endControlString();
     return decodeOne(bytes, flush);
   }
+  return skipStringText(bytes);
+}
+
+// BEL ends an OSC, CAN and SUB cancel any string, and ST ends one where it
+// does not continue a UTF-8 character of the string's text.
+bool KeyDecoder::endsControlString(std::uint8_t byte) const {
+  return (byte == kBell && controlString_ == ControlString::operatingSystem) || byte == kCancel ||
+         byte == kSubstitute || (byte == kEightBitSt && stringUtf8Pending_ == 0);
+}
+
+// The string's text up to the first byte that may end it, dropped; the
+// UTF-8 characters in it are followed so that ST is told from their bytes.
+std::size_t KeyDecoder::skipStringText(std::string_view bytes) {
   std::size_t run = 0;
   for (; run < bytes.size(); ++run) {
     auto next = static_cast<std::uint8_t>(bytes[run]);
-    if (isControlByte(next) || (next == kEightBitSt && stringUtf8Pending_ == 0)) break;
-    if (next == kBell && controlString_ == ControlString::operatingSystem) break;
+    if (isControlByte(next) || endsControlString(next)) break;
     if (std::size_t length = utf8Length(next); length > 0) {
       stringUtf8Pending_ = length - 1;
     } else if (next >= 0x80 && next <= 0xBF && stringUtf8Pending_ > 0) {
@@ -256,15 +267,7 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
       return 2;
     }
   }
-  if (next == kEscape) {
-    if (bytes.size() == 2 && !flush) return 0;
-    if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
-      std::size_t used = decodeEscape(bytes.substr(1), flush, true);
-      return used == 0 ? 0 : used + 1;
-    }
-    emit(namedInput(TerminalKey::escape, Modifiers{}));
-    return 1;
-  }
+  if (next == kEscape) return decodeEscapeBeforeEscape(bytes, flush);
   if (next >= 0x80) return 1;  // the PC has no Alt with such a character: it comes alone
   if (next < kSpace || next == kDelete) {
     emit(altControlInput(next, eraseByte_));
@@ -272,6 +275,18 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool flush, bool al
     emit(characterInput(next, Modifiers{.alt = true}));
   }
   return 2;
+}
+
+// Esc, then Esc: Alt with the sequence that the second one starts, as rxvt
+// and screen send it, else the first is the Esc key.
+std::size_t KeyDecoder::decodeEscapeBeforeEscape(std::string_view bytes, bool flush) {
+  if (bytes.size() == 2 && !flush) return 0;
+  if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+    std::size_t used = decodeEscape(bytes.substr(1), flush, true);
+    return used == 0 ? 0 : used + 1;
+  }
+  emit(namedInput(TerminalKey::escape, Modifiers{}));
+  return 1;
 }
 
 // A started sequence waits for its final byte however long that takes: a

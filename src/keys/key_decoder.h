@@ -92,6 +92,7 @@ class KeyDecoder {
   // it took; 0 means that the unit is incomplete and waits for more bytes.
   std::size_t decodeOne(std::string_view bytes, bool flush);
   std::size_t decodeEscape(std::string_view bytes, bool flush, bool alt);
+  std::size_t decodeEscapeBeforeEscape(std::string_view bytes, bool flush);
   std::size_t decodeSequence(std::string_view bytes, bool flush, bool alt, bool eightBit);
   std::size_t decodeEightBit(std::string_view bytes);
   std::size_t decodeUtf8(std::string_view bytes, bool flush, bool pasted);
@@ -99,6 +100,8 @@ class KeyDecoder {
   static std::optional<ControlString> controlStringOf(std::uint8_t introducer);
   void beginControlString(ControlString kind, std::uint8_t introducer);
   std::size_t skipControlString(std::string_view bytes, bool flush);
+  std::size_t skipStringText(std::string_view bytes);
+  bool endsControlString(std::uint8_t byte) const;
   void endControlString();
   void emit(std::optional<DecodedInput> input);
 

@@ -30,7 +30,7 @@ void onAllocationFailure() {
     if (!running) endBeforeTheRun();
     throw std::bad_alloc();
   }
-  std::free(reserve);
+  std::free(reserve);  // NOLINT(cppcoreguidelines-no-malloc): the reserve is malloc's, see below
   reserve = nullptr;
   ranOut = true;
 }
@@ -39,7 +39,10 @@ void onAllocationFailure() {
 // nothrow one, throws inside, and with the heap this full not even the
 // exception can be made.
 void holdReserve() {
-  if (reserve == nullptr && !ranOut) reserve = static_cast<char*>(std::malloc(kReserveSize));
+  if (reserve == nullptr && !ranOut) {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): a failing new cannot be caught here
+    reserve = static_cast<char*>(std::malloc(kReserveSize));
+  }
   std::set_new_handler(onAllocationFailure);
 }
 
