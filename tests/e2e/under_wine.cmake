@@ -50,6 +50,12 @@ set(keldrane_cases_wine_cannot_carry
   "HostEdges.AFileSizeLimitOnThePrinterCopyStopsOnlyTheCopy"
   "HostEdges.WithStandardInputRedirectedTheTerminalsCtrlCEndsTheRun"
   "HostEdges.WithStandardInputRedirectedTheTerminalsCtrlZStopsAndFgRedraws"
+  "AllHosts/HostEdgesStreams.EndWithTheirStatusAndMessage/BothStreamsOverAFileSizeLimit"
+  # POSIX's own files behind the streams and the printer: a terminal device
+  # opened read-only as standard input, a FIFO with no reader, /dev/full and
+  # a file size limit behind the printer copy.
+  "HostEdges.AReadOnlyTerminalInputStillHasTheScreenDrawn"
+  "HostEdges.APrinterCopyThatFailsIsToldAndTheRunGoesOn"
   # The terminal's own exchange, which wine's console stands between: the
   # bytes it passes on (a value shown as glyphs, the terminal's replies),
   # bracketed paste (which wine does not ask for), the colours of a light
@@ -57,6 +63,7 @@ set(keldrane_cases_wine_cannot_carry
   # wine's console never drew and so never blanks.
   "HostEdges.No87SendsNoControlByteToTheTerminal"
   "HostEdges.TerminalRepliesArriveAsNothingInAnEntry"
+  "HostEdges.RepliesSplitByGapsAtTheMenuAreNoKeys"
   "HostEdges.APasteWithALineEndIsOneEntry"
   "HostEdges.APasteThroughTmuxWithALineEndIsOneEntry"
   "HostEdges.ARefusedPasteRingsOnce"
